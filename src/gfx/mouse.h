@@ -1,0 +1,25 @@
+// The mouse: pointer state from the driver's motion counters, and the
+// shell's own 8 x 12 cursor with its save-under.
+#pragma once
+#include <cstdint>
+
+enum : uint8_t { MOUSE_LEFT = 0x01, MOUSE_RIGHT = 0x02 };
+enum : uint8_t { CURSOR_DRAW = 0, CURSOR_SAVE = 1, CURSOR_HIDE = 2 };
+
+struct MouseState {
+  int16_t x;
+  int16_t y;
+  uint8_t buttons;
+};
+
+struct MouseMotion {
+  int16_t dx;
+  int16_t dy;
+};
+
+extern MouseState* mouse;        // none when there is no mouse
+extern MouseMotion mouse_motion;
+
+MouseState* mouse_init();
+const MouseMotion* mouse_poll();  // the movement, or none
+void cursor_update(uint8_t mode);

@@ -1,0 +1,39 @@
+// Host options of the virtual PC (never the shell's: the shell reads none).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct DriveOption {
+  char letter;           // 'A'..'Z'
+  std::string host_dir;  // host directory the drive's root maps to
+};
+
+struct Options {
+  bool headless = false;
+  std::string script;                 // --script FILE
+  int scale = 0;                      // --scale N (0 = fit the host screen)
+  bool fullscreen = false;
+  bool no_mouse = false;              // --no-mouse: no int 33h driver
+  bool capture_mouse = false;         // --capture-mouse: relative motion
+  std::vector<DriveOption> drives;    // --drive X=HOSTDIR
+  std::optional<std::string> path;    // --path DOSPATH
+  std::optional<std::string> clock;   // --clock "YYYY-MM-DD HH:MM:SS": virtual clock
+  size_t near_heap = 0;               // --near-heap BYTES (0 = default)
+  size_t far_heap = 0;                // --far-heap BYTES (0 = default)
+  std::string host_cwd;               // the host working directory (filled at start)
+};
+
+// Parses argv. On --help/--version prints and sets `exit_status` to 0; on a
+// bad option prints a clear error and usage to stderr and sets it to 2.
+struct ParseResult {
+  Options options;
+  std::optional<int> exit_status;
+};
+ParseResult parse_options(int argc, char** argv);
+
+}  // namespace host

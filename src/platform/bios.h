@@ -1,0 +1,35 @@
+// BIOS, display adapter, PC speaker and mouse driver services of the virtual PC.
+#pragma once
+#include <cstdint>
+
+// int 10h, AH = 00h: set video mode. Clears the screen, selects the mode's
+// default palette and puts the graphics controller in its power-on set-up.
+void int10_set_mode(uint8_t mode);
+
+// Video memory, reached through the adapter (so a read loads the EGA/VGA
+// latches and writes obey the graphics controller's write mode), at segment
+// A000h (graphics) or B800h (CGA graphics and text).
+uint8_t video_read(uint16_t segment, uint16_t offset);
+void video_write(uint16_t segment, uint16_t offset, uint8_t value);
+// The same as `count` writes of `value` at successive offsets (rep stosb).
+void video_fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
+
+// I/O ports: 3CEh/3CFh graphics controller, 42h/43h timer, 61h speaker gate.
+void port_out(uint16_t port, uint8_t value);
+uint8_t port_in(uint16_t port);
+
+// int 13h, AH = 02h: read one sector into `buffer` (512 bytes). `drive` is
+// the BIOS drive number (0 = A, 1 = B). Returns AH: 0 on success.
+uint8_t int13_read_sector(uint8_t drive, uint8_t head, uint8_t cylinder, uint8_t sector,
+                          void* buffer);
+
+// int 15h, AH = 86h: wait CX:DX microseconds.
+void int15_wait(uint32_t microseconds);
+
+// int 33h mouse driver.
+// 0000h reset: returns AX (0 = no driver); *buttons = BX.
+uint16_t int33_reset(uint16_t* buttons);
+// 000Bh motion counters since the last call, in mickeys (CX, DX).
+void int33_motion(int16_t* dx, int16_t* dy);
+// 0003h button status: BX bit 0 = left, bit 1 = right.
+uint16_t int33_buttons();
