@@ -1,0 +1,31 @@
+// What shows the machine to a person (or to nobody): headless or SDL2.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "host/options.h"
+
+namespace host {
+
+class Machine;
+class Adapter;
+
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+  // Moves pending host input into the machine's keyboard and mouse driver.
+  // Returns true when something arrived.
+  virtual bool pump(Machine& machine) = 0;
+  // Shows the adapter's picture when it changed since the last call.
+  virtual void present(Adapter& adapter) = 0;
+  // Sleeps until host input arrives or `milliseconds` have passed.
+  virtual void wait(int milliseconds) = 0;
+  // The speaker's tone: frequency in Hz while the gate is open, 0 = silent.
+  virtual void tone(uint32_t hz) { (void)hz; }
+};
+
+std::unique_ptr<Frontend> make_headless_frontend();
+// The SDL2 window; null when no display can be opened.
+std::unique_ptr<Frontend> make_sdl_frontend(const Options& options);
+
+}  // namespace host
