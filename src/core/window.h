@@ -52,3 +52,32 @@ extern uint16_t* z_order;
 extern int16_t active_window;
 extern int16_t cascade_x, cascade_y;
 extern TitleArea* title_area;  // none without a mouse
+
+// window_activate's second argument.
+enum : uint8_t { NO_REDRAW = 0, REDRAW = 1 };
+
+// Makes a window on top of the stack and active, drawn. x or y of -1 asks
+// for cascade placement; only bit 0 of maximizable / minimizable counts;
+// icon_path and handler may be null. Shows "Not enough memory." and returns
+// null when any allocation fails, leaving the list as it was.
+Window* window_create(int16_t x, int16_t y, int16_t width, int16_t height, const char* title,
+                      uint8_t maximizable, uint8_t minimizable, const char* icon_path,
+                      WindowHandler handler);
+// Destroys the active window (every caller passes it) with all it owns,
+// activates the top-most visible window left and repaints everything.
+void window_destroy(Window* w);
+// Puts entry `index` of window_list on top and makes it active; -1 makes no
+// window active. With REDRAW the old top window's title bar and the new
+// active window are repainted.
+void window_activate(int16_t index, uint8_t redraw);
+void window_minimize(Window* w);
+// Shows entry `index` again (minimised or not), on top and active, and
+// repaints everything.
+void window_restore(int16_t index);
+void window_maximize(Window* w);
+// Gives back the geometry from before window_maximize; draws nothing.
+void window_unmaximize(Window* w);
+// title_area = w's title bar (when a mouse exists).
+void set_title_area(const Window* w);
+// Index of w in window_list, or -1.
+int16_t window_index(const Window* w);
