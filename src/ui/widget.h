@@ -45,3 +45,47 @@ struct HitZone {
   uint16_t x1, y1, x2, y2;
   uint16_t widget;
 };
+
+// --- Creation ------------------------------------------------------------
+// Each constructor allocates a zeroed widget, fills it, appends it to the
+// window and (except labels) adds its hit zone. Strings are copied, except
+// list rows, which the list takes over. On any failure the result is null
+// and the window is exactly as before the call; nothing is leaked and list
+// rows stay the caller's.
+Widget* add_label(Window* window, int16_t x, int16_t y, const char* text, uint8_t colour);
+Widget* add_button(Window* window, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                   const char* caption, uint8_t colour);
+// `capacity` counts the terminator. An initial text that does not fit is cut
+// to capacity - 1 characters; with capacity 0 there is no buffer at all.
+Widget* add_text_field(Window* window, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                       const char* initial, uint16_t capacity);
+// `items` (may be null) is copied into a new array of `count` entries; the
+// strings themselves are taken over on success.
+Widget* add_list(Window* window, int16_t x, int16_t y, uint16_t width, uint16_t height,
+                 char** items, uint16_t count);
+// `length` is the track's length; `linked` the index of a widget redrawn
+// after every change of the value (-1 none); `value_out` receives the value.
+Widget* add_scroll_bar(Window* window, int16_t x, int16_t y, uint8_t horizontal, uint16_t length,
+                       uint16_t maximum, int16_t linked, uint16_t* value_out);
+// A 68 x 39 box with the icon read from `icon_path`; null when it cannot be
+// read.
+Widget* add_icon_button(Window* window, int16_t x, int16_t y, const char* label,
+                        const char* icon_path);
+
+// Grows the widget array by one and stores `widget` last; false (nothing
+// changed) when memory is short.
+bool append_widget(Window* window, Widget* widget);
+// Adds the hit zone of the widget appended last; the rectangle is given in
+// client coordinates. False (nothing changed) when memory is short.
+bool add_zone(Window* window, int16_t x, int16_t y, uint16_t width, uint16_t height);
+// Rewrites every zone's rectangle from its widget's current geometry after
+// an application moved or resized widgets. Allocates nothing.
+void relayout_zones(Window* window);
+
+// Frees what a widget owns (rows and their array, text, icon) and the
+// record. Null is ignored.
+void free_widget(Widget* widget);
+
+// Paints widget `index` of the window over whatever is there. Does not
+// touch the mouse cursor.
+void draw_widget(const Window* window, uint16_t index);
