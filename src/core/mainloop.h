@@ -18,6 +18,7 @@ extern bool redraw_requested;
 // The clock windows' handler, which Alt+F2, tiling and cascading recognise
 // clock windows by. The clock sets it when it starts; null until then.
 extern WindowHandler clock_window_handler;
+bool is_clock_window(const Window* w);
 
 // True when a pushed-back key is pending, else DOS 0Bh. Never waits.
 bool key_waiting();
@@ -26,6 +27,9 @@ bool key_waiting();
 uint8_t read_key();
 // One slot: false (and nothing stored) when a key is already pushed back.
 bool push_back_key(uint8_t key);
+
+// Empties the push-back slot and clears the loop's state (start-up).
+void main_loop_init();
 
 // Runs passes until the user answers [Yes] to "Exit to dos?".
 void main_loop();

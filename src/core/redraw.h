@@ -18,7 +18,7 @@ enum : uint8_t {
 // draw_window's `active` argument: the title-bar colour.
 enum : uint8_t { INACTIVE = 0, ACTIVE = 1 };
 
-void draw_window(const Window* w, uint8_t active, uint8_t part);
+void draw_window(Window* w, uint8_t active, uint8_t part);
 // The desktop background and its items.
 void redraw_desktop();
 // The row of minimised windows and every visible window.

@@ -56,6 +56,9 @@ extern TitleArea* title_area;  // none without a mouse
 // window_activate's second argument.
 enum : uint8_t { NO_REDRAW = 0, REDRAW = 1 };
 
+// The empty list and the start values of the cascade (start-up).
+void window_list_init();
+
 // Makes a window on top of the stack and active, drawn. x or y of -1 asks
 // for cascade placement; only bit 0 of maximizable / minimizable counts;
 // icon_path and handler may be null. Shows "Not enough memory." and returns
