@@ -1,0 +1,435 @@
+// Modes, memory decoding, the controller's ports and the text screen.
+#include "host/video/adapter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/video/palette.h"
+
+namespace host {
+
+namespace {
+
+// A four-bit plane set spread to one byte per plane: bit p -> byte p = FFh.
+constexpr uint32_t expand4(uint8_t bits) {
+  return ((bits & 1) ? 0x000000FFu : 0) | ((bits & 2) ? 0x0000FF00u : 0) |
+         ((bits & 4) ? 0x00FF0000u : 0) | ((bits & 8) ? 0xFF000000u : 0);
+}
+
+constexpr uint32_t kExpand4[16] = {
+    expand4(0), expand4(1), expand4(2),  expand4(3),  expand4(4),  expand4(5),
+    expand4(6), expand4(7), expand4(8),  expand4(9),  expand4(10), expand4(11),
+    expand4(12), expand4(13), expand4(14), expand4(15),
+};
+
+constexpr uint32_t spread(uint8_t byte) { return byte * 0x01010101u; }
+
+constexpr uint8_t rotate_right(uint8_t v, unsigned n) {
+  n &= 7;
+  return n ? static_cast<uint8_t>((v >> n) | (v << (8 - n))) : v;
+}
+
+constexpr uint32_t kPlanarBase = 0xA0000;
+constexpr uint32_t kPlanarSize = 0x10000;
+constexpr uint32_t kB800Base = 0xB8000;
+constexpr uint32_t kB800Size = 0x8000;
+constexpr uint16_t kBlank = 0x0720;  // space on light grey, as the BIOS clears
+
+}  // namespace
+
+Adapter::Adapter()
+    : planes_(kPlanarSize, 0), linear_(kPlanarSize, 0), b800_(kB800Size, 0) {
+  set_mode(3);
+}
+
+void Adapter::set_mode(uint8_t mode) {
+  mode_ = mode;
+  width_ = 640;
+  height_ = 200;
+  window_base_ = kPlanarBase;
+  window_size_ = kPlanarSize;
+  switch (mode) {
+    case 0x03:
+      family_ = Family::Text;
+      height_ = 400;
+      window_base_ = kB800Base;
+      window_size_ = kB800Size;
+      break;
+    case 0x06:
+      family_ = Family::Cga;
+      window_base_ = kB800Base;
+      window_size_ = kB800Size;
+      break;
+    case 0x0F:
+      family_ = Family::Planar2;
+      height_ = 350;
+      break;
+    case 0x10:
+      family_ = Family::Planar16;
+      height_ = 350;
+      break;
+    case 0x11:
+      family_ = Family::Planar2;
+      height_ = 480;
+      break;
+    case 0x12:
+      family_ = Family::Planar16;
+      height_ = 480;
+      break;
+    case 0x13:
+      family_ = Family::Linear256;
+      width_ = 320;
+      break;
+    default:
+      // 0Eh, and every mode number this card does not know: 640x200 in
+      // sixteen colours, planar. The shell draws such modes one bit per
+      // pixel through write mode 0 with all four planes enabled, which this
+      // shows white on black.
+      family_ = Family::Planar16;
+      break;
+  }
+
+  switch (family_) {
+    case Family::Text:
+      max_index_ = 15;
+      for (int i = 0; i < 16; ++i) palette_[i] = video::kEgaPalette[i];
+      for (int i = 16; i < 256; ++i) palette_[i] = 0;
+      break;
+    case Family::Cga:
+    case Family::Planar2:
+      max_index_ = 1;
+      palette_[0] = 0x000000;
+      for (int i = 1; i < 256; ++i) palette_[i] = 0xFFFFFF;
+      break;
+    case Family::Planar16:
+      max_index_ = 15;
+      for (int i = 0; i < 16; ++i) palette_[i] = video::kEgaPalette[i];
+      for (int i = 16; i < 256; ++i) palette_[i] = 0;
+      break;
+    case Family::Linear256:
+      max_index_ = 255;
+      video::vga_default_palette(palette_);
+      break;
+  }
+
+  std::fill(planes_.begin(), planes_.end(), 0u);
+  std::fill(linear_.begin(), linear_.end(), uint8_t{0});
+  if (family_ == Family::Text) {
+    for (size_t i = 0; i < b800_.size(); i += 2) {
+      b800_[i] = kBlank & 0xFF;
+      b800_[i + 1] = kBlank >> 8;
+    }
+  } else {
+    std::fill(b800_.begin(), b800_.end(), uint8_t{0});
+  }
+
+  reset_registers();
+  set_cursor(0, 0);
+  set_cursor_visible(true);
+  touch();
+}
+
+void Adapter::reset_registers() {
+  gc_index_ = 0;
+  set_reset_ = 0;
+  enable_set_reset_ = 0;
+  color_compare_ = 0;
+  data_rotate_ = 0;
+  read_map_select_ = 0;
+  // The BIOS's Graphics Mode values: odd/even addressing for the B800h
+  // modes, 256-colour shift for 13h, plain planar otherwise. Write mode 0
+  // and read mode 0 in every case.
+  switch (family_) {
+    case Family::Text:
+    case Family::Cga:
+      gc_mode_ = 0x10;
+      gc_misc_ = family_ == Family::Text ? 0x0E : 0x0D;
+      break;
+    case Family::Linear256:
+      gc_mode_ = 0x40;
+      gc_misc_ = 0x05;
+      break;
+    default:
+      gc_mode_ = 0x00;
+      gc_misc_ = 0x05;
+      break;
+  }
+  color_dont_care_ = 0x0F;
+  bit_mask_ = 0xFF;
+  latches_ = 0;
+  seq_index_ = 0;
+  std::memset(seq_regs_, 0, sizeof seq_regs_);
+  map_mask_ = 0x0F;
+  crtc_index_ = 0;
+  std::memset(crtc_regs_, 0, sizeof crtc_regs_);
+  crtc_regs_[0x0A] = 0x0E;  // cursor on scan lines 14-15
+  crtc_regs_[0x0B] = 0x0F;
+}
+
+// ---------------------------------------------------------------- memory
+
+uint8_t Adapter::read(uint16_t segment, uint16_t offset) {
+  const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
+  if (a >= window_size_) return 0xFF;
+  switch (family_) {
+    case Family::Text:
+    case Family::Cga:
+      return b800_[a];
+    case Family::Linear256:
+      return linear_[a];
+    default:
+      return read_planar(a);
+  }
+}
+
+void Adapter::write(uint16_t segment, uint16_t offset, uint8_t v) {
+  const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
+  if (a >= window_size_) return;
+  switch (family_) {
+    case Family::Text:
+    case Family::Cga:
+      b800_[a] = v;
+      break;
+    case Family::Linear256:
+      linear_[a] = v;
+      break;
+    default:
+      write_planar(a, v);
+      break;
+  }
+  touch();
+}
+
+void Adapter::fill(uint16_t segment, uint16_t offset, uint8_t v, uint16_t count) {
+  if (count == 0) return;
+  const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
+  // Offsets wrap at 64 KB as a 16-bit DI would; only the unwrapped run that
+  // lies inside a byte-per-byte window can be copied in one go.
+  const bool flat = family_ != Family::Planar16 && family_ != Family::Planar2;
+  if (flat && a < window_size_ && a + count <= window_size_ &&
+      static_cast<uint32_t>(offset) + count <= 0x10000) {
+    uint8_t* base = family_ == Family::Linear256 ? linear_.data() : b800_.data();
+    std::memset(base + a, v, count);
+    touch();
+    return;
+  }
+  for (uint16_t i = 0; i < count; ++i) write(segment, static_cast<uint16_t>(offset + i), v);
+}
+
+uint8_t Adapter::read_planar(uint32_t address) {
+  latches_ = planes_[address];
+  if (!(gc_mode_ & 0x08)) return static_cast<uint8_t>(latches_ >> (8 * (read_map_select_ & 3)));
+  // Read mode 1: a bit is set where the pixel's colour matches the colour
+  // compare register in every plane that colour don't care includes.
+  const uint32_t diff =
+      (latches_ ^ kExpand4[color_compare_ & 0x0F]) & kExpand4[color_dont_care_ & 0x0F];
+  const uint8_t any = static_cast<uint8_t>(diff | diff >> 8 | diff >> 16 | diff >> 24);
+  return static_cast<uint8_t>(~any);
+}
+
+void Adapter::write_planar(uint32_t address, uint8_t v) {
+  uint32_t data;
+  uint32_t mask = spread(bit_mask_);
+  switch (gc_mode_ & 3) {
+    case 0: {
+      const uint32_t esr = kExpand4[enable_set_reset_ & 0x0F];
+      data = (spread(rotate_right(v, data_rotate_)) & ~esr) | (kExpand4[set_reset_ & 0x0F] & esr);
+      break;
+    }
+    case 1:
+      data = latches_;
+      mask = 0xFFFFFFFFu;
+      break;
+    case 2:
+      data = kExpand4[v & 0x0F];
+      break;
+    default:  // 3: the rotated byte ANDed with the bit mask selects the bits
+      data = kExpand4[set_reset_ & 0x0F];
+      mask = spread(rotate_right(v, data_rotate_) & bit_mask_);
+      break;
+  }
+  if ((gc_mode_ & 3) != 1) {
+    switch ((data_rotate_ >> 3) & 3) {
+      case 1: data &= latches_; break;
+      case 2: data |= latches_; break;
+      case 3: data ^= latches_; break;
+      default: break;
+    }
+  }
+  data = (data & mask) | (latches_ & ~mask);
+  const uint32_t planes = kExpand4[map_mask_ & 0x0F];
+  planes_[address] = (planes_[address] & ~planes) | (data & planes);
+}
+
+// ---------------------------------------------------------------- ports
+
+void Adapter::port_out(uint16_t port, uint8_t v) {
+  if (logging_) port_log_.push_back({port, v});
+  switch (port) {
+    case 0x3C4:
+      seq_index_ = v & 0x07;
+      break;
+    case 0x3C5:
+      if (seq_index_ == 2)
+        map_mask_ = v & 0x0F;
+      else if (seq_index_ < 5)
+        seq_regs_[seq_index_] = v;
+      break;
+    case 0x3CE:
+      gc_index_ = v & 0x0F;
+      break;
+    case 0x3CF:
+      switch (gc_index_) {
+        case 0x00: set_reset_ = v & 0x0F; break;
+        case 0x01: enable_set_reset_ = v & 0x0F; break;
+        case 0x02: color_compare_ = v & 0x0F; break;
+        case 0x03: data_rotate_ = v & 0x1F; break;
+        case 0x04: read_map_select_ = v & 0x03; break;
+        case 0x05: gc_mode_ = v & 0x7B; break;
+        case 0x06: gc_misc_ = v & 0x0F; break;
+        case 0x07: color_dont_care_ = v & 0x0F; break;
+        case 0x08: bit_mask_ = v; break;
+        default: break;
+      }
+      break;
+    case 0x3D4:
+      crtc_index_ = v;
+      break;
+    case 0x3D5:
+      if (crtc_index_ < sizeof crtc_regs_) {
+        crtc_regs_[crtc_index_] = v;
+        if (crtc_index_ == 0x0E || crtc_index_ == 0x0F) {
+          const int position = (crtc_regs_[0x0E] << 8) | crtc_regs_[0x0F];
+          cursor_row_ = position / kTextColumns;
+          cursor_col_ = position % kTextColumns;
+          touch();
+        } else if (crtc_index_ == 0x0A) {
+          cursor_visible_ = !(v & 0x20);
+          touch();
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+uint8_t Adapter::port_in(uint16_t port) {
+  switch (port) {
+    case 0x3C4: return seq_index_;
+    case 0x3C5:
+      if (seq_index_ == 2) return map_mask_;
+      return seq_index_ < 5 ? seq_regs_[seq_index_] : 0xFF;
+    case 0x3CE: return gc_index_;
+    case 0x3CF: return gc_register(gc_index_);
+    case 0x3D4: return crtc_index_;
+    case 0x3D5: return crtc_index_ < sizeof crtc_regs_ ? crtc_regs_[crtc_index_] : 0xFF;
+    case 0x3DA:
+      // Display enable and vertical retrace toggle, so polling loops end.
+      status_toggle_ ^= 0x09;
+      return status_toggle_;
+    default: return 0xFF;
+  }
+}
+
+uint8_t Adapter::gc_register(uint8_t index) const {
+  switch (index) {
+    case 0x00: return set_reset_;
+    case 0x01: return enable_set_reset_;
+    case 0x02: return color_compare_;
+    case 0x03: return data_rotate_;
+    case 0x04: return read_map_select_;
+    case 0x05: return gc_mode_;
+    case 0x06: return gc_misc_;
+    case 0x07: return color_dont_care_;
+    case 0x08: return bit_mask_;
+    default: return 0xFF;
+  }
+}
+
+// ---------------------------------------------------------------- text screen
+
+Adapter::TextCell Adapter::text_cell(int row, int col) const {
+  if (row < 0 || row >= kTextRows || col < 0 || col >= kTextColumns) return {0x20, 0x07};
+  const size_t at = static_cast<size_t>(row * kTextColumns + col) * 2;
+  return {b800_[at], b800_[at + 1]};
+}
+
+void Adapter::set_text_cell(int row, int col, uint8_t ch, uint8_t attr) {
+  if (row < 0 || row >= kTextRows || col < 0 || col >= kTextColumns) return;
+  const size_t at = static_cast<size_t>(row * kTextColumns + col) * 2;
+  b800_[at] = ch;
+  b800_[at + 1] = attr;
+  touch();
+}
+
+void Adapter::set_cursor(int row, int col) {
+  if (row < 0) row = 0;
+  if (row >= kTextRows) row = kTextRows - 1;
+  if (col < 0) col = 0;
+  if (col >= kTextColumns) col = kTextColumns - 1;
+  cursor_row_ = row;
+  cursor_col_ = col;
+  const int position = row * kTextColumns + col;
+  crtc_regs_[0x0E] = static_cast<uint8_t>(position >> 8);
+  crtc_regs_[0x0F] = static_cast<uint8_t>(position);
+  touch();
+}
+
+void Adapter::set_cursor_visible(bool visible) {
+  if (visible == cursor_visible_) return;
+  cursor_visible_ = visible;
+  crtc_regs_[0x0A] = static_cast<uint8_t>((crtc_regs_[0x0A] & ~0x20) | (visible ? 0 : 0x20));
+  touch();
+}
+
+void Adapter::teletype(uint8_t ch) {
+  int row = cursor_row_, col = cursor_col_;
+  switch (ch) {
+    case '\r': col = 0; break;
+    case '\n': ++row; break;
+    case '\b': if (col > 0) --col; break;
+    case 0x07: return;
+    default:
+      set_text_cell(row, col, ch, 0x07);
+      if (++col >= kTextColumns) {
+        col = 0;
+        ++row;
+      }
+      break;
+  }
+  if (row >= kTextRows) {
+    // Scroll up one row; the new bottom row is blank.
+    const size_t row_bytes = kTextColumns * 2;
+    std::memmove(b800_.data(), b800_.data() + row_bytes, row_bytes * (kTextRows - 1));
+    uint8_t* last = b800_.data() + row_bytes * (kTextRows - 1);
+    for (int c = 0; c < kTextColumns; ++c) {
+      last[2 * c] = kBlank & 0xFF;
+      last[2 * c + 1] = kBlank >> 8;
+    }
+    row = kTextRows - 1;
+  }
+  set_cursor(row, col);
+}
+
+void Adapter::clear_text() {
+  for (int i = 0; i < kTextRows * kTextColumns; ++i) {
+    b800_[2 * i] = kBlank & 0xFF;
+    b800_[2 * i + 1] = kBlank >> 8;
+  }
+  set_cursor(0, 0);
+}
+
+std::string Adapter::text_line(int row) const {
+  std::string line;
+  if (row < 0 || row >= kTextRows) return line;
+  line.reserve(kTextColumns);
+  for (int c = 0; c < kTextColumns; ++c) {
+    const uint8_t ch = b800_[static_cast<size_t>(row * kTextColumns + c) * 2];
+    line.push_back(static_cast<char>(ch));
+  }
+  while (!line.empty() && (line.back() == ' ' || line.back() == '\0')) line.pop_back();
+  return line;
+}
+
+}  // namespace host
