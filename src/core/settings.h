@@ -38,5 +38,8 @@ extern const char* path_env;         // the value of PATH, or null
 // Restores the built-in defaults (start-up state before setup.ini is read).
 void settings_defaults();
 void read_settings();
+// char_height, the font letter and the mode from the mode line as read (a
+// value of 20 or more selects VGA fonts and is lowered by 32 on the byte).
+void derive_mode_settings();
 void reload_settings();
 void start_screensaver();

@@ -21,6 +21,7 @@
 //   Frontend     host/frontend.h      headless or the SDL2 window
 //   ScriptPlayer host/script.h        end-to-end scripts
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -105,6 +106,8 @@ class Machine {
   InterruptHandler vectors_[256] = {};
   std::string console_log_;
   uint32_t quiet_polls_ = 0;
+  bool running_ = false;  // inside run()
+  std::chrono::steady_clock::time_point last_present_{};
 };
 
 // The machine the platform services talk to. Exactly one is attached at a

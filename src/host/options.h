@@ -11,6 +11,7 @@ namespace host {
 struct DriveOption {
   char letter;           // 'A'..'Z'
   std::string host_dir;  // host directory the drive's root maps to
+  bool read_only = false;  // X=HOSTDIR:ro
 };
 
 struct Options {

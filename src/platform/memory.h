@@ -12,6 +12,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 void* near_alloc(size_t bytes);
 void* near_calloc(size_t bytes);
@@ -47,5 +48,11 @@ inline void* mem_realloc(void* block, size_t bytes) { return near_realloc(block,
 inline void mem_free(void* block) { near_free(block); }
 #endif
 
-// A heap copy of a terminated string, or null when memory is short.
-char* mem_strdup(const char* text);
+// A heap copy of a terminated string, or null when memory is short. Inline,
+// so that each build copies onto its own heap.
+inline char* mem_strdup(const char* text) {
+  size_t n = std::strlen(text) + 1;
+  char* copy = static_cast<char*>(mem_alloc(n));
+  if (copy) std::memcpy(copy, text, n);
+  return copy;
+}

@@ -1,0 +1,183 @@
+#include "host/machine.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "host/clock.h"
+#include "host/frontend.h"
+#include "host/keyboard.h"
+#include "host/memory.h"
+#include "host/mouse.h"
+#include "host/script.h"
+#include "host/speaker.h"
+
+#if __has_include("host/video/adapter.h")
+#include "host/video/adapter.h"
+#define ORV_HAVE_ADAPTER 1
+#endif
+#if __has_include("host/dos/kernel.h")
+#include "host/dos/kernel.h"
+#define ORV_HAVE_KERNEL 1
+#else
+namespace host { class DosKernel {}; }  // not built yet: the machine has no DOS kernel
+#endif
+#if __has_include("host/exec/runner.h")
+#include "host/exec/runner.h"
+#define ORV_HAVE_RUNNER 1
+#else
+namespace host { class ProgramRunner {}; }  // not built yet: no program execution
+#endif
+
+namespace host {
+
+namespace {
+
+Machine* g_machine = nullptr;
+
+// Polls in a row with nothing new before the machine sleeps, and how long.
+constexpr uint32_t kQuietPolls = 64;
+constexpr int kIdleWaitMs = 5;
+// The front-end sees at most this many pictures a second.
+constexpr auto kPresentInterval = std::chrono::milliseconds(16);
+
+// Unwinds the shell's frames when the script has run out while the shell is
+// still running (the shell keeps nothing that needs destructors).
+struct ScriptEnded {};
+
+// The vectors DOS itself has before the program sets its own: Ctrl-Break
+// ends the program (with status 3, the status of an unfinished run), and a
+// critical error fails the call.
+void default_break_handler(InterruptFrame&) { throw ProgramExit{3}; }
+void default_critical_handler(InterruptFrame& frame) { frame.set_al(3); }
+
+}  // namespace
+
+Machine& machine() {
+  if (!g_machine) {
+    std::fprintf(stderr, "orvandel: no machine attached\n");
+    std::abort();
+  }
+  return *g_machine;
+}
+
+void attach(Machine* m) { g_machine = m; }
+
+Machine::Machine(const Options& options) : options_(options) {
+  memory_ = std::make_unique<Memory>(options.near_heap, options.far_heap);
+  keyboard_ = std::make_unique<Keyboard>();
+  mouse_ = std::make_unique<MouseDriver>(!options.no_mouse);
+  clock_ = std::make_unique<Clock>();
+  if (options.clock) {
+    if (auto t = Clock::parse(*options.clock)) clock_->set(*t);
+  }
+  speaker_ = std::make_unique<Speaker>();
+  speaker_->set_listener([this](uint32_t hz) {
+    if (frontend_) frontend_->tone(hz);
+  });
+#ifdef ORV_HAVE_ADAPTER
+  adapter_ = std::make_unique<Adapter>();
+  mouse_->set_screen_size_source([this] {
+    return std::pair<int, int>{adapter_->width(), adapter_->height()};
+  });
+#endif
+#ifdef ORV_HAVE_KERNEL
+  dos_ = std::make_unique<DosKernel>(*this);
+#endif
+#ifdef ORV_HAVE_RUNNER
+  runner_ = std::make_unique<ProgramRunner>(*this);
+#endif
+  frontend_ = make_headless_frontend();
+  if (!options.script.empty()) script_ = ScriptPlayer::load_file(options.script);
+  vectors_[0x23] = default_break_handler;
+  vectors_[0x24] = default_critical_handler;
+}
+
+Machine::~Machine() {
+  if (g_machine == this) g_machine = nullptr;
+}
+
+void Machine::set_frontend(std::unique_ptr<Frontend> frontend) { frontend_ = std::move(frontend); }
+
+void Machine::raise_break() {
+  InterruptFrame frame{};
+  InterruptHandler handler = vectors_[0x23] ? vectors_[0x23] : default_break_handler;
+  handler(frame);
+}
+
+uint8_t Machine::raise_critical_error(uint16_t ax, uint16_t di) {
+  InterruptFrame frame{};
+  frame.ax = ax;
+  frame.di = di;
+  InterruptHandler handler = vectors_[0x24] ? vectors_[0x24] : default_critical_handler;
+  handler(frame);
+  return frame.al();
+}
+
+// Sleeping is for people: a script run on a virtual clock has nobody to
+// wait for, so it runs flat out.
+static bool may_sleep(const Machine& m, const Clock& clock, bool scripted) {
+  (void)m;
+  return !(clock.is_virtual() && scripted);
+}
+
+void Machine::poll(bool activity) {
+  if (frontend_ && frontend_->pump(*this)) activity = true;
+  if (script_) {
+    if (script_->step(*this)) activity = true;
+    if (script_->finished() && running_) throw ScriptEnded{};
+  }
+#ifdef ORV_HAVE_ADAPTER
+  auto now = std::chrono::steady_clock::now();
+  if (frontend_ && now - last_present_ >= kPresentInterval) {
+    last_present_ = now;
+    frontend_->present(*adapter_);
+  }
+#endif
+  if (activity) {
+    quiet_polls_ = 0;
+    return;
+  }
+  if (++quiet_polls_ >= kQuietPolls && frontend_ &&
+      may_sleep(*this, *clock_, script_ || options_.headless)) {
+    frontend_->wait(kIdleWaitMs);
+  }
+}
+
+void Machine::wait_for_input() {
+  if (quiet_polls_ < kQuietPolls) quiet_polls_ = kQuietPolls;
+  poll(false);
+}
+
+void Machine::write_console(const char* text) {
+  console_log_ += text;
+#ifdef ORV_HAVE_ADAPTER
+  for (const char* p = text; *p; ++p) adapter_->teletype(static_cast<uint8_t>(*p));
+#endif
+}
+
+int Machine::run(int (*shell_main)()) {
+  running_ = true;
+  int status = 0;
+  try {
+    status = shell_main();
+  } catch (const ProgramExit& exit) {
+    status = exit.status;
+  } catch (const ScriptEnded&) {
+    running_ = false;
+    std::fprintf(stderr, "script: the script ended while the shell was still running\n");
+    return 3;
+  } catch (const ScriptError& error) {
+    running_ = false;
+    std::fprintf(stderr, "%s\n", error.what());
+    return 2;
+  }
+  running_ = false;
+  if (script_ && script_->has_unplayed_lines(*this)) {
+    std::fprintf(stderr, "script:%d: the shell ended before this line was played\n",
+                 script_->current_line());
+    return 3;
+  }
+  return status;
+}
+
+}  // namespace host

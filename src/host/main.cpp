@@ -1,0 +1,43 @@
+// orvandel: the virtual PC with the shell in it. Parses the host options,
+// opens a window (or runs headless), and runs the shell until it ends.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "core/startup.h"
+#include "host/frontend.h"
+#include "host/machine.h"
+#include "host/options.h"
+#include "host/script.h"
+
+int main(int argc, char** argv) {
+  host::ParseResult parsed = host::parse_options(argc, argv);
+  if (parsed.exit_status) return *parsed.exit_status;
+  host::Options& options = parsed.options;
+  std::error_code ec;
+  options.host_cwd = std::filesystem::current_path(ec).string();
+
+  std::unique_ptr<host::Machine> machine;
+  try {
+    machine = std::make_unique<host::Machine>(options);
+  } catch (const host::ScriptError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    return 2;
+  }
+#ifdef ORVANDEL_WITH_SDL
+  if (!options.headless) {
+    if (auto window = host::make_sdl_frontend(options)) {
+      machine->set_frontend(std::move(window));
+    } else {
+      std::fprintf(stderr, "orvandel: no display could be opened; running headless\n");
+    }
+  }
+#endif
+  host::attach(machine.get());
+  int status = machine->run(shell_main);
+  std::fflush(stdout);
+  host::attach(nullptr);
+  return status;
+}

@@ -1,0 +1,24 @@
+// The shell's allocator: the two heaps of the attached machine's memory.
+#include "platform/memory.h"
+
+#include "host/machine.h"
+#include "host/memory.h"
+
+using host::Heap;
+
+namespace {
+host::Memory& mem() { return host::machine().memory(); }
+}  // namespace
+
+void* near_alloc(size_t bytes) { return mem().alloc(Heap::Near, bytes); }
+void* near_calloc(size_t bytes) { return mem().calloc(Heap::Near, bytes); }
+void* near_realloc(void* block, size_t bytes) { return mem().realloc(Heap::Near, block, bytes); }
+void near_free(void* block) { mem().free(Heap::Near, block); }
+
+void* far_alloc(size_t bytes) { return mem().alloc(Heap::Far, bytes); }
+void* far_calloc(size_t bytes) { return mem().calloc(Heap::Far, bytes); }
+void* far_realloc(void* block, size_t bytes) { return mem().realloc(Heap::Far, block, bytes); }
+void far_free(void* block) { mem().free(Heap::Far, block); }
+
+FarAddress far_address(const void* pointer) { return mem().address_of(pointer); }
+void* far_pointer(FarAddress address) { return mem().pointer_to(address); }
