@@ -82,8 +82,8 @@ bool add_zone(Window* window, int16_t x, int16_t y, uint16_t width, uint16_t hei
 // an application moved or resized widgets. Allocates nothing.
 void relayout_zones(Window* window);
 
-// Frees what a widget owns (rows and their array, text, icon) and the
-// record. Null is ignored.
+// Frees what a widget owns (rows and their array, ordinary rows before far
+// ones, then text and icon) and the record. Lives with window_destroy.
 void free_widget(Widget* widget);
 
 // Paints widget `index` of the window over whatever is there. Does not
