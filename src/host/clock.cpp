@@ -95,15 +95,27 @@ std::optional<CivilTime> Clock::parse(std::string_view text) {
   return from_seconds(to_seconds(t));
 }
 
-void Clock::set(const CivilTime& time) { virtual_seconds_ = to_seconds(time); }
+constexpr int64_t kMicro = 1000000;
 
-void Clock::advance(int64_t seconds) {
-  if (!virtual_seconds_) virtual_seconds_ = to_seconds(real_now());
-  *virtual_seconds_ += seconds;
+void Clock::set(const CivilTime& time) { virtual_us_ = to_seconds(time) * kMicro; }
+
+void Clock::advance(int64_t seconds) { advance_microseconds(seconds * kMicro); }
+
+void Clock::advance_microseconds(int64_t microseconds) {
+  if (!virtual_us_) {
+    CivilTime t = real_now();
+    virtual_us_ = to_seconds(t) * kMicro + t.hundredths * 10000;
+  }
+  *virtual_us_ += microseconds;
 }
 
 CivilTime Clock::now() const {
-  return virtual_seconds_ ? from_seconds(*virtual_seconds_) : real_now();
+  if (!virtual_us_) return real_now();
+  int64_t us = *virtual_us_;
+  int64_t seconds = us >= 0 ? us / kMicro : (us - kMicro + 1) / kMicro;
+  CivilTime t = from_seconds(seconds);
+  t.hundredths = static_cast<int>((us - seconds * kMicro) / 10000);
+  return t;
 }
 
 }  // namespace host

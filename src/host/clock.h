@@ -18,16 +18,18 @@ class Clock {
   // "YYYY-MM-DD HH:MM:SS" with a real calendar date; null otherwise.
   static std::optional<CivilTime> parse(std::string_view text);
 
-  bool is_virtual() const { return virtual_seconds_.has_value(); }
+  bool is_virtual() const { return virtual_us_.has_value(); }
   // Switches to virtual time at `time` (its weekday is recomputed).
   void set(const CivilTime& time);
   // Moves virtual time on; on a real clock this switches to virtual time
   // first, starting from now.
   void advance(int64_t seconds);
+  // The same in microseconds (the BIOS wait on a virtual clock).
+  void advance_microseconds(int64_t microseconds);
   CivilTime now() const;
 
  private:
-  std::optional<int64_t> virtual_seconds_;  // seconds since 1970, civil
+  std::optional<int64_t> virtual_us_;  // microseconds since 1970, civil
 };
 
 }  // namespace host
