@@ -1,0 +1,69 @@
+// DOS function 4B00h on the virtual PC: programs are host executables, run
+// on a pseudo-terminal while the shell waits.
+//
+// exec() decodes the parameter block and the command tail, resolves the
+// program through the DOS kernel, forks it on an 80x25 pseudo-terminal in
+// the host directory of the current DOS directory, and then loops until it
+// ends: the program's output goes through libvterm into the adapter's text
+// screen (host/exec/terminal.h), keys from the machine's keyboard buffer go
+// to the program, and machine.poll() keeps the front-end and any script
+// going. The program's own exit status is not reported, as on DOS.
+//
+// What a program receives:
+//   argv      the command tail split at blanks (double quotes group words);
+//             words that are DOS paths (a drive letter and colon, or a
+//             backslash) become host paths.
+//   cwd       the host directory of the current DOS directory.
+//   environ   the host's, plus TERM=xterm, COLUMNS=80, LINES=25 and
+//             ORVANDEL_DRIVES   the drive map (DosKernel::drive_map_environment)
+//             ORVANDEL_DOSDIR   the current DOS directory ("C:\HOME\ANNA")
+//             ORVANDEL_DOSPATH  the DOS PATH the shell sees
+// Batch files (.BAT) run through COMSPEC, the companion COMMAND.COM, as
+// "COMMAND.COM /C file.bat args"; without it they are refused with 11.
+//
+// Start failures are DOS error codes: 2 no such file, 3 no such directory,
+// 11 not something the host can execute, 8 no memory (fork or pty failed).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+class Machine;
+
+// The characters of a DOS command tail (length byte, characters, 0Dh); the
+// length is trusted only up to the 126 bytes a tail can hold and up to a
+// carriage return.
+std::string decode_command_tail(const uint8_t* tail);
+
+// Splits a command line at blanks and tabs; double quotes group a word and
+// are removed ("a b"c gives the one word a bc).
+std::vector<std::string> split_arguments(std::string_view line);
+
+// True for a word that names a DOS path: "X:..." or anything with '\'.
+bool looks_like_dos_path(std::string_view word);
+
+class ProgramRunner {
+ public:
+  explicit ProgramRunner(Machine& machine);
+  ~ProgramRunner();
+  ProgramRunner(const ProgramRunner&) = delete;
+  ProgramRunner& operator=(const ProgramRunner&) = delete;
+
+  // 4B00h: 0 when the program started (and has ended), else a DOS error.
+  uint16_t exec(const char* dos_path, const void* parameter_block);
+
+  // Runs a host program with these arguments (argv[0] is `program`) in the
+  // host directory `directory`, on the text screen as exec() does.
+  uint16_t run_host(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& directory);
+
+ private:
+  std::string translate_argument(const std::string& word);
+
+  Machine& machine_;
+};
+
+}  // namespace host

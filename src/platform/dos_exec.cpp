@@ -1,0 +1,9 @@
+// 4B00h load and execute: the machine's program runner does the work.
+#include "host/exec/runner.h"
+#include "host/machine.h"
+#include "platform/dos.h"
+
+uint16_t dos_exec(const char* path, const void* parameter_block) {
+  if (!path) return DOSERR_FILE_NOT_FOUND;
+  return host::machine().runner().exec(path, parameter_block);
+}
