@@ -1,0 +1,143 @@
+// Display state and the pixel routines of the four mode families.
+//
+// set_video_mode picks one writer and one reader for the mode; put_pixel
+// bounds-checks and calls the writer. All memory and port traffic goes
+// through the platform's adapter services, so the planar routines really
+// program the graphics controller and really use its latches.
+#include "gfx/video.h"
+
+#include "platform/bios.h"
+
+uint8_t video_mode = 0;
+uint16_t screen_width = 640;
+uint16_t screen_height = 200;
+FarAddress video_memory = {0, 0xA000};
+uint16_t planar_state = 0xFFFF;
+
+namespace {
+
+constexpr uint16_t kGcIndex = 0x3CE;
+constexpr uint16_t kGcData = 0x3CF;
+
+inline uint8_t bit_of(uint16_t x) { return static_cast<uint8_t>(0x80 >> (x & 7)); }
+
+// Offsets are 16-bit, as on the real machine: an off-screen read wraps inside
+// the segment and the adapter ignores what its window does not decode.
+inline uint16_t cga_offset(uint16_t x, uint16_t y) {
+  return static_cast<uint16_t>((y >> 1) * 80 + ((y & 1) ? 0x2000 : 0) + (x >> 3));
+}
+inline uint16_t row_offset(uint16_t x, uint16_t y) {
+  return static_cast<uint16_t>(y * 80 + (x >> 3));
+}
+
+inline void write_bit(uint16_t offset, uint8_t mask, uint8_t colour) {
+  const uint8_t b = video_read(video_memory.segment, offset);
+  video_write(video_memory.segment, offset,
+              colour ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask));
+}
+inline uint8_t read_bit(uint16_t offset, uint8_t mask) {
+  return (video_read(video_memory.segment, offset) & mask) ? 1 : 0;
+}
+
+void cga_write(uint16_t x, uint16_t y, uint8_t colour) {
+  write_bit(cga_offset(x, y), bit_of(x), colour);
+}
+uint8_t cga_read(uint16_t x, uint16_t y) { return read_bit(cga_offset(x, y), bit_of(x)); }
+
+void mono_write(uint16_t x, uint16_t y, uint8_t colour) {
+  write_bit(row_offset(x, y), bit_of(x), colour);
+}
+uint8_t mono_read(uint16_t x, uint16_t y) { return read_bit(row_offset(x, y), bit_of(x)); }
+
+// Write mode 2 through the bit mask: the latches (loaded by the dummy read)
+// keep the byte's other seven pixels.
+void planar_write(uint16_t x, uint16_t y, uint8_t colour) {
+  if (planar_state != 0) {
+    port_out(kGcIndex, 0x05);
+    port_out(kGcData, 0x02);
+    port_out(kGcIndex, 0x08);
+    planar_state = 0;
+  }
+  const uint16_t offset = row_offset(x, y);
+  port_out(kGcData, bit_of(x));
+  (void)video_read(video_memory.segment, offset);
+  video_write(video_memory.segment, offset, colour);
+}
+
+// One read per plane through Read Map Select, plane 3 first.
+uint8_t planar_read(uint16_t x, uint16_t y) {
+  // Any state but "read set-up" selects the register: also the start-up
+  // state, in case a read ever comes before the first write.
+  if (planar_state != 1) {
+    port_out(kGcIndex, 0x04);
+    planar_state = 1;
+  }
+  const uint16_t offset = row_offset(x, y);
+  const uint8_t mask = bit_of(x);
+  uint8_t colour = 0;
+  for (int plane = 3; plane >= 0; --plane) {
+    port_out(kGcData, static_cast<uint8_t>(plane));
+    colour = static_cast<uint8_t>(colour << 1);
+    if (video_read(video_memory.segment, offset) & mask) colour |= 1;
+  }
+  return colour;
+}
+
+void linear256_write(uint16_t x, uint16_t y, uint8_t colour) {
+  video_write(video_memory.segment, static_cast<uint16_t>(y * 320 + x), colour);
+}
+uint8_t linear256_read(uint16_t x, uint16_t y) {
+  return video_read(video_memory.segment, static_cast<uint16_t>(y * 320 + x));
+}
+
+}  // namespace
+
+// Before the first mode switch the routines describe the default row.
+PixelWriter pixel_writer = mono_write;
+PixelReader pixel_reader = mono_read;
+
+void set_video_mode(uint8_t mode) {
+  int10_set_mode(mode);
+  video_mode = mode;
+  screen_width = 640;
+  screen_height = 200;
+  video_memory = {0, 0xA000};
+  pixel_writer = mono_write;
+  pixel_reader = mono_read;
+  switch (mode) {
+    case 6:
+      video_memory.segment = 0xB800;
+      pixel_writer = cga_write;
+      pixel_reader = cga_read;
+      break;
+    case 15:
+      screen_height = 350;
+      break;
+    case 16:
+      screen_height = 350;
+      pixel_writer = planar_write;
+      pixel_reader = planar_read;
+      break;
+    case 17:
+      screen_height = 480;
+      break;
+    case 18:
+      screen_height = 480;
+      pixel_writer = planar_write;
+      pixel_reader = planar_read;
+      break;
+    case 19:
+      screen_width = 320;
+      pixel_writer = linear256_write;
+      pixel_reader = linear256_read;
+      break;
+    default:
+      break;
+  }
+}
+
+void put_pixel(uint16_t x, uint16_t y, uint8_t colour) {
+  if (x < screen_width && y < screen_height) pixel_writer(x, y, colour);
+}
+
+uint8_t get_pixel(uint16_t x, uint16_t y) { return pixel_reader(x, y); }
