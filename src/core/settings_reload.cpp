@@ -1,0 +1,36 @@
+// Settings at run time: re-reading them after the configuration program,
+// and starting the screensaver they name.
+#include <cstdio>
+
+#include "core/mainloop.h"
+#include "core/redraw.h"
+#include "core/settings.h"
+#include "gfx/mouse.h"
+#include "gfx/text.h"
+#include "gfx/video.h"
+#include "platform/memory.h"
+#if __has_include("ui/launcher.h")
+#include "ui/launcher.h"
+#define ORV_HAVE_LAUNCHER 1
+#endif
+
+// The monospace font, the cursor, the desktop items and the windows'
+// places are left as they are.
+void reload_settings() {
+  read_settings();
+  mem_free(normal_font);
+  normal_font = nullptr;
+  load_font(normal_font_name, normal_font);
+  set_video_mode(settings.mode_setting);
+  redraw_all();
+  cursor_update(CURSOR_SAVE);
+}
+
+void start_screensaver() {
+  char program[22];  // "SCRNSVRS/" and a name of up to 12 characters
+  std::snprintf(program, sizeof program, "SCRNSVRS/%s", settings.saver_name);
+#ifdef ORV_HAVE_LAUNCHER
+  run_program(nullptr, program, nullptr, 0);
+#endif
+  idle_seconds = 0;
+}

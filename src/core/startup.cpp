@@ -1,0 +1,56 @@
+// The shell's main function: start-up in its fixed order, the main loop,
+// and shutdown. Each step names what it prepares for the steps after it.
+#include "core/startup.h"
+
+#include "core/mainloop.h"
+#include "core/settings.h"
+#include "core/window.h"
+#include "gfx/video.h"
+#include "platform/dos.h"
+#include "ui/msgbox.h"
+
+namespace {
+
+enum : uint8_t { KEY_ESC = 0x1B, TEXT_MODE = 3 };
+
+// Until the main loop takes over: runs until Esc is pressed.
+void wait_for_escape() {
+  for (;;) {
+    uint8_t key = dos_read_key();
+    if (key == 0) {
+      dos_read_key();  // the scan code of an extended key
+      continue;
+    }
+    if (key == KEY_ESC) return;
+  }
+}
+
+void shutdown() {
+  set_video_mode(TEXT_MODE);
+  restore_interrupt_vectors();
+  dos_terminate(0);
+}
+
+}  // namespace
+
+int shell_main() {
+  // 1. The idle count starts from the seconds value of now.
+  idle_last_second = dos_get_time().second;
+  // 2. The settings, with the defaults where setup.ini says nothing.
+  settings_defaults();
+  read_settings();
+  // 4, 5. The critical-error and Ctrl-Break handlers.
+  install_interrupt_handlers();
+  // 6. Graphics.
+  set_video_mode(settings.mode_setting);
+  // 7. The search path for programs.
+  path_env = dos_getenv("PATH");
+  // 9. The window list.
+  window_list_init();
+  // 10. Nothing idle yet.
+  idle_seconds = 0;
+  // 15. The main loop.
+  wait_for_escape();
+  shutdown();
+  return 0;
+}
