@@ -4,7 +4,11 @@
 
 #include "core/mainloop.h"
 #include "core/settings.h"
+#include "core/redraw.h"
 #include "core/window.h"
+#include "gfx/icon.h"
+#include "gfx/mouse.h"
+#include "gfx/text.h"
 #include "gfx/video.h"
 #include "platform/dos.h"
 #include "ui/msgbox.h"
@@ -39,6 +43,8 @@ int shell_main() {
   // 2. The settings, with the defaults where setup.ini says nothing.
   settings_defaults();
   read_settings();
+  // 3. The normal font for the cell height the settings chose.
+  load_font(normal_font_name, normal_font);
   // 4, 5. The critical-error and Ctrl-Break handlers.
   install_interrupt_handlers();
   // 6. Graphics.
@@ -47,8 +53,16 @@ int shell_main() {
   path_env = dos_getenv("PATH");
   // 9. The window list.
   window_list_init();
+  default_icon = nullptr;
+  load_default_icon();
   // 10. Nothing idle yet.
   idle_seconds = 0;
+  // 11. The whole screen.
+  redraw_all();
+  // 12. The mouse, when a driver answers; the save-under of the first screen.
+  if (mouse_init()) cursor_update(CURSOR_SAVE);
+  // 14. The pointer becomes visible.
+  cursor_update(CURSOR_DRAW);
   // 15. The main loop.
   wait_for_escape();
   shutdown();

@@ -23,3 +23,6 @@ extern MouseMotion mouse_motion;
 MouseState* mouse_init();
 const MouseMotion* mouse_poll();  // the movement, or none
 void cursor_update(uint8_t mode);
+// Back to the state before mouse_init: no mouse, no shape, the save-under
+// all colour 0 and recorded at (160, 100). For a fresh start-up (tests).
+void mouse_reset();
