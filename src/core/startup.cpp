@@ -3,6 +3,7 @@
 #include "core/startup.h"
 
 #include "core/mainloop.h"
+#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/redraw.h"
 #include "core/window.h"

@@ -1,0 +1,182 @@
+// The two heaps of the virtual PC: budgets, reuse and coalescing, failure
+// injection, and real-mode addresses.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/memory.h"
+#include "support/machine_fixture.h"
+
+using host::Heap;
+using host::Memory;
+
+namespace {
+
+constexpr size_t kHeader = Memory::kHeaderBytes;
+
+TEST(Memory, BudgetBoundsWhatFits) {
+  Memory m(4096, 8192);
+  EXPECT_EQ(m.budget(Heap::Near), 4096u);
+  // One block of everything but its header fits; one byte more does not.
+  EXPECT_EQ(m.alloc(Heap::Near, 4096 - kHeader + 1), nullptr);
+  void* all = m.alloc(Heap::Near, 4096 - kHeader);
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(m.alloc(Heap::Near, 1), nullptr);
+  // The far heap is separate.
+  EXPECT_NE(m.alloc(Heap::Far, 1000), nullptr);
+  m.free(Heap::Near, all);
+  EXPECT_NE(m.alloc(Heap::Near, 4096 - kHeader), nullptr);
+}
+
+TEST(Memory, FarHeapIsCutAtConventionalTop) {
+  Memory m(0, 10 * 1024 * 1024);
+  EXPECT_EQ(m.budget(Heap::Near), Memory::kDefaultNearHeap);
+  size_t far_start = (size_t{Memory::kDataSegment} << 4) + Memory::kDefaultNearHeap;
+  EXPECT_EQ(m.budget(Heap::Far), Memory::kConventionalTop - far_start);
+}
+
+TEST(Memory, FreedNeighboursCoalesce) {
+  Memory m(4096, 4096);
+  void* a = m.alloc(Heap::Near, 1000);
+  void* b = m.alloc(Heap::Near, 1000);
+  void* c = m.alloc(Heap::Near, 1000);
+  ASSERT_TRUE(a && b && c);
+  // Free the outer ones first, then the middle: all three must merge with
+  // each other and with the free rest, whatever the order.
+  m.free(Heap::Near, a);
+  m.free(Heap::Near, c);
+  EXPECT_LT(m.largest_free(Heap::Near), 3000u);
+  m.free(Heap::Near, b);
+  EXPECT_EQ(m.largest_free(Heap::Near), 4096 - kHeader);
+  EXPECT_EQ(m.live_blocks(Heap::Near), 0u);
+  EXPECT_EQ(m.live_bytes(Heap::Near), 0u);
+}
+
+TEST(Memory, ManyBlocksFreedInMixedOrderLeaveOneFreeBlock) {
+  Memory m(0, 0);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 500; ++i) blocks.push_back(m.alloc(Heap::Far, 1 + (i * 37) % 300));
+  for (size_t i = 0; i < blocks.size(); i += 2) m.free(Heap::Far, blocks[i]);
+  for (size_t i = 1; i < blocks.size(); i += 2) m.free(Heap::Far, blocks[i]);
+  EXPECT_EQ(m.largest_free(Heap::Far), m.budget(Heap::Far) - kHeader);
+}
+
+TEST(Memory, CountsLiveBlocksAndRequestedBytes) {
+  Memory m(0, 0);
+  void* a = m.alloc(Heap::Near, 10);
+  void* b = m.calloc(Heap::Far, 33);
+  EXPECT_EQ(m.live_blocks(Heap::Near), 1u);
+  EXPECT_EQ(m.live_bytes(Heap::Near), 10u);
+  EXPECT_EQ(m.live_bytes(Heap::Far), 33u);
+  a = m.realloc(Heap::Near, a, 50);
+  EXPECT_EQ(m.live_bytes(Heap::Near), 50u);
+  m.free(Heap::Near, a);
+  m.free(Heap::Far, b);
+  m.free(Heap::Far, nullptr);
+  EXPECT_EQ(m.live_blocks(Heap::Near) + m.live_blocks(Heap::Far), 0u);
+}
+
+TEST(Memory, ReallocKeepsContentsAndKeepsBlockOnFailure) {
+  Memory m(2048, 0);
+  auto* a = static_cast<char*>(m.alloc(Heap::Near, 16));
+  std::memcpy(a, "fifteen chars..", 16);
+  auto* fence = m.alloc(Heap::Near, 16);  // a used neighbour forces a move
+  auto* grown = static_cast<char*>(m.realloc(Heap::Near, a, 600));
+  ASSERT_NE(grown, nullptr);
+  EXPECT_STREQ(grown, "fifteen chars..");
+  // Too big: null, and the old block is still live and intact.
+  EXPECT_EQ(m.realloc(Heap::Near, grown, 4000), nullptr);
+  EXPECT_STREQ(grown, "fifteen chars..");
+  EXPECT_EQ(m.live_blocks(Heap::Near), 2u);
+  // Shrinking stays in place.
+  EXPECT_EQ(m.realloc(Heap::Near, grown, 20), grown);
+  m.free(Heap::Near, fence);
+  m.free(Heap::Near, grown);
+  EXPECT_EQ(m.largest_free(Heap::Near), 2048 - kHeader);
+}
+
+TEST(Memory, CallocZeroesReusedMemory) {
+  Memory m(1024, 0);
+  auto* a = static_cast<uint8_t*>(m.alloc(Heap::Near, 100));
+  std::memset(a, 0xAA, 100);
+  m.free(Heap::Near, a);
+  auto* b = static_cast<uint8_t*>(m.calloc(Heap::Near, 100));
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(b[i], 0) << i;
+}
+
+TEST(Memory, FailAfterFailsExactlyTheNthAllocationOnEitherHeap) {
+  Memory m(0, 0);
+  Memory::fail_after(3);
+  EXPECT_NE(m.alloc(Heap::Near, 8), nullptr);
+  void* b = m.alloc(Heap::Far, 8);
+  EXPECT_NE(b, nullptr);
+  EXPECT_EQ(m.realloc(Heap::Far, b, 64), nullptr);  // the third
+  EXPECT_NE(m.alloc(Heap::Near, 8), nullptr);        // only that one
+  Memory::fail_after(1);
+  Memory::fail_after(0);  // disarmed
+  EXPECT_NE(m.alloc(Heap::Near, 8), nullptr);
+}
+
+TEST(Memory, AddressesRoundTrip) {
+  Memory m(0, 0);
+  void* near_block = m.alloc(Heap::Near, 8);
+  void* far_block = m.alloc(Heap::Far, 8);
+  FarAddress n = m.address_of(near_block);
+  EXPECT_EQ(n.segment, Memory::kDataSegment);
+  EXPECT_EQ(m.pointer_to(n), near_block);
+  FarAddress f = m.address_of(far_block);
+  EXPECT_LT(f.offset, 16);
+  EXPECT_GE(f.segment, Memory::kDataSegment + Memory::kDefaultNearHeap / 16);
+  EXPECT_EQ(m.pointer_to(f), far_block);
+  // Denormalised forms of the same linear address reach the same byte.
+  FarAddress other{static_cast<uint16_t>(f.offset + 0x20), static_cast<uint16_t>(f.segment - 2)};
+  EXPECT_EQ(m.pointer_to(other), far_block);
+  int outside = 0;
+  EXPECT_EQ(m.address_of(&outside).segment, 0);
+  EXPECT_EQ(m.pointer_to({0, 0}), nullptr);
+  EXPECT_EQ(m.pointer_to({0x10, 0xFFFF}), nullptr);  // past 1 MB
+}
+
+using MemoryDeathTest = ::testing::Test;
+
+TEST(MemoryDeathTest, DoubleFreeAndWrongHeapAbort) {
+  EXPECT_DEATH(
+      {
+        Memory m(0, 0);
+        void* a = m.alloc(Heap::Near, 8);
+        m.free(Heap::Near, a);
+        m.free(Heap::Near, a);
+      },
+      "freed twice");
+  EXPECT_DEATH(
+      {
+        Memory m(0, 0);
+        m.free(Heap::Near, m.alloc(Heap::Far, 8));
+      },
+      "not on the near heap");
+}
+
+// Through the platform functions the shell calls.
+class PlatformMemoryTest : public MachineTest {
+  void configure(host::Options& o) override {
+    o.near_heap = 2048;
+    o.far_heap = 4096;
+  }
+};
+
+TEST_F(PlatformMemoryTest, OptionsSetBudgetsAndStrdupCopies) {
+  EXPECT_EQ(memory().budget(Heap::Near), 2048u);
+  EXPECT_EQ(memory().budget(Heap::Far), 4096u);
+  char* copy = mem_strdup("DESKTOP");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_STREQ(copy, "DESKTOP");
+  EXPECT_EQ(far_address(copy).segment, Memory::kDataSegment);
+  fail_allocation_after(1);
+  EXPECT_EQ(mem_strdup("x"), nullptr);
+  mem_free(copy);
+  EXPECT_EQ(live_blocks(), 0u);
+  EXPECT_NE(dos_get_psp(), 0);
+}
+
+}  // namespace
