@@ -1,0 +1,200 @@
+// The drive map, current drive and directories, critical errors, disk free.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "host/dos/internal.h"
+
+namespace host {
+namespace {
+
+// A handler that answers "retry" for ever would hang the machine.
+constexpr int kMaxRetries = 100;
+
+std::string normal_host_dir(const std::string& dir, const std::string& base) {
+  std::filesystem::path p(dir);
+  if (p.is_relative()) p = std::filesystem::path(base.empty() ? "/" : base) / p;
+  std::string s = p.lexically_normal().string();
+  while (!s.empty() && s.back() == '/') s.pop_back();
+  return s;  // "" is the host root
+}
+
+}  // namespace
+
+DosKernel::DosKernel(const Options& options, CriticalErrorHandler critical_error)
+    : critical_error_(std::move(critical_error)), names_(std::make_unique<NameCache>()) {
+  map_drives(options);
+  path_env_ = options.path ? *options.path : startup_dos_directory_;
+  comspec_env_ = startup_dos_directory_;
+  if (!comspec_env_.empty() && comspec_env_.back() != '\\') comspec_env_ += '\\';
+  comspec_env_ += "COMMAND.COM";
+}
+
+DosKernel::~DosKernel() {
+  for (DosFile* f : files_) {
+    std::fclose(f->fp);
+    delete f;
+  }
+}
+
+void DosKernel::map_drives(const Options& options) {
+  std::string base = options.host_cwd;
+  for (const DriveOption& o : options.drives) {
+    int letter = std::toupper(static_cast<unsigned char>(o.letter)) - 'A';
+    if (letter < 0 || letter >= 26) continue;
+    Drive& d = drives_[letter];
+    d.mapped = true;
+    d.host_root = normal_host_dir(o.host_dir, base);
+    d.read_only = o.read_only;
+  }
+  if (!drives_[2].mapped) drives_[2].mapped = true;  // C: = the host root
+
+  current_drive_ = 2;
+  if (options.host_cwd.empty()) {
+    startup_dos_directory_ = "C:\\";
+    return;
+  }
+  std::string cwd = dos_path(options.host_cwd);
+  if (cwd.size() >= 3) {
+    uint8_t drive = static_cast<uint8_t>(cwd[0] - 'A');
+    std::string dir = cwd.substr(3);
+    if (dir.size() <= kMaxDirectory) {
+      current_drive_ = drive;
+      drives_[drive].directory = dir;
+    } else {
+      std::fprintf(stderr,
+                   "orvandel: the working directory is too deep for DOS (%s); starting at %c:\\ "
+                   "(map it as a drive with --drive X=DIR)\n",
+                   cwd.c_str(), cwd[0]);
+      current_drive_ = drive;
+      cwd = cwd.substr(0, 3);
+    }
+  }
+  startup_dos_directory_ = cwd.empty() ? "C:\\" : cwd;
+}
+
+std::string DosKernel::root_path(uint8_t drive) const {
+  return drives_[drive].host_root.empty() ? "/" : drives_[drive].host_root;
+}
+
+uint8_t DosKernel::drive_count() const {
+  int last = 4;  // LASTDRIVE=E, as DOS has it by default
+  for (int i = 0; i < 26; ++i)
+    if (drives_[i].mapped) last = std::max(last, i);
+  return static_cast<uint8_t>(last + 1);
+}
+
+uint16_t DosKernel::raise(uint8_t drive, uint8_t code, Access access, uint8_t area, bool* retry) {
+  *retry = false;
+  uint16_t ah = static_cast<uint16_t>((access == Access::kWrite ? 1 : 0) | (area << 1));
+  uint8_t answer = critical_error_ ? critical_error_(static_cast<uint16_t>(ah << 8 | drive), code) : 3;
+  switch (answer) {
+    case 1:
+      *retry = true;
+      return 0;
+    case 0:  // ignore: the call fails with its natural error
+      return code == 0x00 ? DOSERR_WRITE_PROTECT : DOSERR_NOT_READY;
+    default:  // fail, and abort, which a host cannot do to its shell
+      return DOSERR_FAIL;
+  }
+}
+
+uint16_t DosKernel::ensure_ready(uint8_t drive, Access access) {
+  if (drive >= 26 || (!drives_[drive].mapped && drive >= 2)) return DOSERR_INVALID_DRIVE;
+  for (int attempt = 0;; ++attempt) {
+    struct stat st;
+    if (drives_[drive].mapped && ::stat(root_path(drive).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      return 0;
+    bool retry = false;
+    uint16_t error = raise(drive, 0x02, access, kAreaRoot, &retry);
+    if (!retry || attempt >= kMaxRetries) return error ? error : uint16_t(DOSERR_NOT_READY);
+  }
+}
+
+uint16_t DosKernel::ensure_writable(uint8_t drive, const std::string& host_dir, uint8_t area) {
+  for (int attempt = 0;; ++attempt) {
+    struct statvfs vfs;
+    bool protect = drives_[drive].read_only ||
+                   (::statvfs(root_path(drive).c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) ||
+                   (!host_dir.empty() && ::access(host_dir.c_str(), W_OK) != 0);
+    if (!protect) return 0;
+    bool retry = false;
+    uint16_t error = raise(drive, 0x00, Access::kWrite, area, &retry);
+    if (!retry || attempt >= kMaxRetries) return error ? error : uint16_t(DOSERR_WRITE_PROTECT);
+  }
+}
+
+uint8_t DosKernel::select_drive(uint8_t drive) {
+  if (drive < 26 && (drives_[drive].mapped || drive < 2)) current_drive_ = drive;
+  return drive_count();
+}
+
+uint16_t DosKernel::get_directory(uint8_t drive, char buffer[64]) {
+  uint8_t d = drive == 0 ? current_drive_ : static_cast<uint8_t>(drive - 1);
+  if (d >= 26 || (!drives_[d].mapped && d >= 2)) return fail(DOSERR_INVALID_DRIVE);
+  const std::string& dir = drives_[d].directory;
+  size_t n = std::min(dir.size(), kMaxDirectory);
+  std::memcpy(buffer, dir.data(), n);
+  buffer[n] = '\0';
+  return 0;
+}
+
+uint16_t DosKernel::change_directory(const char* path) {
+  ResolvedPath r;
+  uint16_t error = resolve(path, Want::kExisting, &r);
+  if (error == DOSERR_FAIL) return fail(error);
+  if (error || !r.is_dir) return fail(DOSERR_PATH_NOT_FOUND);
+  std::string dir = r.dos_directory();
+  if (dir.size() > kMaxDirectory) return fail(DOSERR_PATH_NOT_FOUND);
+  drives_[r.drive].directory = dir;
+  return 0;
+}
+
+DiskFree disk_figures(uint64_t total_bytes, uint64_t free_bytes) {
+  const uint64_t sector = 512;
+  uint64_t per_cluster = 1;
+  while (total_bytes / (sector * per_cluster) > 0xFFFF && per_cluster < 0x8000) per_cluster *= 2;
+  uint64_t cluster = sector * per_cluster;
+  uint64_t total = std::min<uint64_t>(total_bytes / cluster, 0xFFFF);
+  uint64_t avail = std::min<uint64_t>(free_bytes / cluster, total);
+  DiskFree f;
+  f.ax = static_cast<uint16_t>(per_cluster);
+  f.bx = static_cast<uint16_t>(avail);
+  f.cx = static_cast<uint16_t>(sector);
+  f.dx = static_cast<uint16_t>(total);
+  return f;
+}
+
+DiskFree DosKernel::disk_free(uint8_t drive) {
+  DiskFree invalid{0xFFFF, 0, 0, 0};
+  uint8_t d = drive == 0 ? current_drive_ : static_cast<uint8_t>(drive - 1);
+  if (drive > 26 || ensure_ready(d, Access::kRead) != 0) return invalid;
+  struct statvfs vfs;
+  if (::statvfs(root_path(d).c_str(), &vfs) != 0) return invalid;
+  return disk_figures(uint64_t(vfs.f_blocks) * vfs.f_frsize, uint64_t(vfs.f_bavail) * vfs.f_frsize);
+}
+
+bool DosKernel::read_sector(uint8_t drive, void* buffer) {
+  if (drive >= 2 || !drives_[drive].mapped) return false;
+  struct stat st;
+  std::string root = root_path(drive);
+  if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::memset(buffer, 0, 512);
+  if (auto table = names_->table(root)) {
+    if (const NamedEntry* image = table->find("DISK.IMG"); image && !image->is_dir) {
+      if (std::FILE* f = std::fopen(join_host(root, image->host_name).c_str(), "rb")) {
+        size_t got = std::fread(buffer, 1, 512, f);
+        (void)got;  // a short image reads as zeros past its end
+        std::fclose(f);
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace host

@@ -1,0 +1,135 @@
+// The environment (PATH, COMSPEC), the drive map handed to companions, and
+// host paths back to their DOS form.
+#include <cstring>
+#include <filesystem>
+
+#include "host/dos/internal.h"
+
+namespace host {
+namespace {
+
+std::string escape_map(const std::string& dir) {
+  std::string out;
+  for (char c : dir) {
+    if (c == '%') out += "%25";
+    else if (c == ';') out += "%3B";
+    else out += c;
+  }
+  return out;
+}
+
+std::string unescape_map(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "%25") == 0) {
+      out += '%';
+      i += 2;
+    } else if (text.compare(i, 3, "%3B") == 0) {
+      out += ';';
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+const char* DosKernel::getenv(const char* name) const {
+  if (!name) return nullptr;
+  if (!std::strcmp(name, "PATH")) return path_env_.c_str();
+  if (!std::strcmp(name, "COMSPEC")) return comspec_env_.c_str();
+  return nullptr;
+}
+
+std::string DosKernel::drive_map_environment() const {
+  std::string out;
+  for (int i = 0; i < 26; ++i) {
+    const Drive& d = drives_[i];
+    if (!d.mapped) continue;
+    if (!out.empty()) out += ';';
+    out += static_cast<char>('A' + i);
+    out += '=';
+    out += escape_map(d.host_root.empty() ? "/" : d.host_root);
+    if (d.read_only) out += ":ro";
+  }
+  return out;
+}
+
+std::vector<DriveOption> parse_drive_map(const std::string& text) {
+  std::vector<DriveOption> drives;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(';', start);
+    if (end == std::string::npos) end = text.size();
+    std::string item = text.substr(start, end - start);
+    if (item.size() >= 3 && item[1] == '=' && std::isalpha(static_cast<unsigned char>(item[0]))) {
+      DriveOption d;
+      d.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
+      std::string dir = item.substr(2);
+      if (dir.size() > 3 && dir.compare(dir.size() - 3, 3, ":ro") == 0) {
+        d.read_only = true;
+        dir.resize(dir.size() - 3);
+      }
+      d.host_dir = unescape_map(dir);
+      drives.push_back(d);
+    }
+    start = end + 1;
+  }
+  return drives;
+}
+
+std::string DosKernel::dos_path(const std::string& host_path) {
+  std::filesystem::path p(host_path);
+  if (p.is_relative()) p = std::filesystem::current_path() / p;
+  std::string host = p.lexically_normal().string();
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+
+  int best = -1;
+  size_t best_length = 0;
+  for (int i = 0; i < 26; ++i) {
+    const Drive& d = drives_[i];
+    if (!d.mapped) continue;
+    const std::string& root = d.host_root;
+    bool inside = root.empty() ? host[0] == '/'
+                               : host == root || (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+                                                  host[root.size()] == '/');
+    if (inside && (best < 0 || root.size() > best_length)) {
+      best = i;
+      best_length = root.size();
+    }
+  }
+  if (best < 0) return "";
+
+  std::string out = std::string(1, static_cast<char>('A' + best)) + ":\\";
+  std::string dir = root_path(static_cast<uint8_t>(best));
+  std::string rest = host.substr(std::min(best_length, host.size()));
+  size_t start = 0;
+  bool first = true;
+  for (size_t i = 0; i <= rest.size(); ++i) {
+    if (i < rest.size() && rest[i] != '/') continue;
+    std::string name = rest.substr(start, i - start);
+    start = i + 1;
+    if (name.empty()) continue;
+    std::string dos_name = upper_ascii(name);
+    if (auto table = names_->table(dir))
+      for (const NamedEntry& e : table->entries)
+        if (e.host_name == name) dos_name = e.dos_name;
+    if (!first) out += '\\';
+    out += dos_name;
+    first = false;
+    dir = join_host(dir, name);
+  }
+  return out;
+}
+
+std::string DosKernel::current_host_directory() const {
+  std::string dir = std::string(1, static_cast<char>('A' + current_drive_)) + ":\\" +
+                    drives_[current_drive_].directory;
+  uint16_t error = 0;
+  auto host = const_cast<DosKernel*>(this)->host_path(dir.c_str(), &error);
+  return host ? *host : root_path(current_drive_);
+}
+
+}  // namespace host

@@ -1,0 +1,66 @@
+// Records shared by the kernel's service files; not for outside use.
+#pragma once
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/dos/kernel.h"
+#include "host/dos/names.h"
+
+// A buffered stream over a host file, with DOS text or binary semantics.
+struct DosFile {
+  std::FILE* fp = nullptr;
+  bool text = false;
+  bool readable = false, writable = false;
+  uint8_t flags = 0;  // 01h reading, 02h writing, 10h end of file, 20h error, 80h both
+  enum class Last : uint8_t { kNone, kRead, kWrite } last = Last::kNone;
+};
+
+namespace host {
+
+// Longest directory path DOS holds (47h's buffer less its terminator), and
+// longest path string a caller may pass (an ASCIIZ of 128 bytes).
+inline constexpr size_t kMaxDirectory = 63;
+inline constexpr size_t kMaxPathInput = 127;
+
+// A DOS path resolved to the host.
+struct ResolvedPath {
+  uint8_t drive = 0;                       // 0 = A
+  std::vector<std::string> components;     // DOS names below the root
+  std::string host;                        // host path of the whole path
+  std::string host_parent;                 // host directory holding the last component
+  std::string last;                        // last component as DOS reads it ("" = root)
+  std::string last_raw;                    // last component as written (patterns)
+  bool exists = false;                     // the last component names an entry
+  bool is_dir = false;
+  bool is_root() const { return components.empty() && last.empty(); }
+  // "DOS\UTIL" of the directory path (components, without drive).
+  std::string dos_directory() const;
+};
+
+// A search of 4Eh/4Fh: the matches, taken when it started.
+struct FoundEntry {
+  std::string dos_name;
+  uint8_t attributes;
+  uint16_t time, date;
+  uint32_t size;
+};
+struct DosKernel::Search {
+  uint32_t id = 0;
+  std::vector<FoundEntry> entries;
+  size_t next = 0;
+};
+
+// DOS attributes of a host entry: directory, read-only when we cannot write
+// it, hidden for dot-files, system for devices, pipes and sockets, archive
+// for files.
+uint8_t host_attributes(const std::string& host_path, const std::string& host_name,
+                        const struct stat& st);
+// Packed DOS time and date of a host time stamp, clamped to 1980-2107.
+void dos_time_date(time_t when, uint16_t* time, uint16_t* date);
+std::string join_host(const std::string& dir, const std::string& name);
+
+}  // namespace host

@@ -1,0 +1,171 @@
+// The DOS kernel of the virtual PC: drives, directories, find, attributes,
+// disk figures and file streams over host directories. Start reading here.
+//
+// Drive letters map to host directories (C: = the host root by default; A:
+// and B: are floppy drives with no disk unless mapped). A DOS path is
+// resolved lexically on the DOS side, component by component: `..` never
+// climbs above its drive's root, so a mapped folder is a sandbox. Every host
+// directory gets a name table (host/dos/names.h) that gives each host entry
+// one unique upper-case 8.3 name: valid 8.3 names stand for themselves,
+// executable extension-less host files become NAME.EXE, everything else gets
+// a stable alias (LONGFI~1.TXT).
+//
+// Files by service: drives.cpp (drive map, current drive and directories,
+// critical errors, disk free), paths.cpp (DOS path -> host path), names.cpp
+// (8.3 names, aliases, wildcard matching), find.cpp (4Eh/4Fh), files.cpp
+// (directory and file operations), streams.cpp (buffered DOS streams),
+// environment.cpp (PATH and the drive map for companions).
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "host/options.h"
+#include "platform/dos.h"
+
+namespace host {
+
+class Machine;
+class NameCache;
+struct ResolvedPath;
+
+// The sectors-per-cluster, clusters and bytes-per-sector figures of a host
+// file system of `total_bytes` with `free_bytes` available, in what 16-bit
+// registers hold (512-byte sectors, power-of-two clusters, capped).
+DiskFree disk_figures(uint64_t total_bytes, uint64_t free_bytes);
+
+// The drive map as companions receive it ("C=/;D=/tmp/x:ro", see
+// DosKernel::drive_map_environment) back into drive options.
+std::vector<DriveOption> parse_drive_map(const std::string& text);
+
+class DosKernel {
+ public:
+  // Interrupt 24h as the kernel raises it: (AX, DI) -> the handler's AL.
+  using CriticalErrorHandler = std::function<uint8_t(uint16_t ax, uint16_t di)>;
+
+  // Reads the drive map, working directory and PATH from machine.options()
+  // and raises critical errors through machine.raise_critical_error.
+  explicit DosKernel(Machine& machine);
+  // The same without a machine (companions, tests).
+  DosKernel(const Options& options, CriticalErrorHandler critical_error);
+  ~DosKernel();
+  DosKernel(const DosKernel&) = delete;
+  DosKernel& operator=(const DosKernel&) = delete;
+
+  // --- Drives and directories (19h, 0Eh, 47h, 3Bh, 39h, 3Ah, 41h, 56h, 4300h, 36h)
+  uint8_t get_drive() const { return current_drive_; }  // 0 = A
+  uint8_t select_drive(uint8_t drive);  // returns the number of drive letters
+  uint16_t get_directory(uint8_t drive, char buffer[64]);
+  uint16_t change_directory(const char* path);
+  uint16_t make_directory(const char* path);
+  uint16_t remove_directory(const char* path);
+  uint16_t delete_file(const char* path);
+  uint16_t rename(const char* from, const char* to);
+  uint16_t get_attributes(const char* path, uint16_t* attributes);
+  DiskFree disk_free(uint8_t drive);  // 0 = default, 1 = A
+
+  // --- Find first / find next (1Ah, 2Fh, 4Eh, 4Fh)
+  void set_dta(FindRecord* record) { dta_ = record ? record : &default_dta_; }
+  FindRecord* get_dta() const { return dta_; }
+  uint16_t find_first(const char* pattern, uint16_t attributes);
+  uint16_t find_next();
+
+  // --- Streams (dos_fopen ...). Null or EOF on failure; `last_error` says why.
+  DosFile* fopen(const char* path, const char* mode);
+  int fclose(DosFile* file);
+  int fgetc(DosFile* file);
+  char* fgets(char* buffer, int size, DosFile* file);
+  size_t fread(void* buffer, size_t size, size_t count, DosFile* file);
+  int fputc(int c, DosFile* file);
+  int fputs(const char* text, DosFile* file);
+  size_t fwrite(const void* buffer, size_t size, size_t count, DosFile* file);
+  long ftell(DosFile* file);
+  int fseek(DosFile* file, long offset, int whence);
+  void rewind(DosFile* file);
+  int feof(DosFile* file);
+  int ferror(DosFile* file);
+  uint8_t fflags(DosFile* file);
+  // The DOS error of the last failed call (also for fopen).
+  uint16_t last_error() const { return last_error_; }
+
+  // --- Environment
+  // PATH: the --path option, or by default the DOS form of the working
+  // directory at start-up (where the companion programs live). COMSPEC:
+  // COMMAND.COM in that same directory. Null for any other name.
+  const char* getenv(const char* name) const;
+
+  // --- For the program runner and BIOS
+  // The host path of an existing file or directory (error 2 or 3 when there
+  // is none, 15 for an unknown drive). With `must_exist` false the last
+  // component may be new: its host name is then the DOS name as given.
+  std::optional<std::string> host_path(const char* dos_path, uint16_t* error,
+                                       bool must_exist = true);
+  // The DOS form of a host path (best effort: the drive whose root holds it
+  // most closely, names through the name tables); "" when no drive holds it.
+  std::string dos_path(const std::string& host_path);
+  // "A=/floppy;C=/;D=/tmp/x:ro": letter, '=', host directory (':ro' for a
+  // read-only drive); ';' and '%' inside a directory are written %3B, %25.
+  std::string drive_map_environment() const;
+  // The host directory of the current drive's current directory.
+  std::string current_host_directory() const;
+  // int 13h on A: or B: (BIOS drive 0 or 1): true only when a floppy is
+  // mapped and its directory exists. The sector is the first 512 bytes of
+  // DISK.IMG (any case) in that directory, or zeros.
+  bool read_sector(uint8_t drive, void* buffer);
+
+ private:
+  struct Drive {
+    bool mapped = false;
+    std::string host_root;    // no trailing '/', "" for the host root
+    bool read_only = false;   // :ro
+    std::string directory;    // current directory: "DOS\UTIL", "" at the root
+  };
+  struct Search;
+  enum class Access : uint8_t { kRead = 0, kWrite = 1 };
+  enum : uint8_t { kAreaDos = 0, kAreaFat = 1, kAreaRoot = 2, kAreaFile = 3 };
+
+  // drives.cpp
+  void map_drives(const Options& options);
+  uint8_t drive_count() const;
+  uint16_t ensure_ready(uint8_t drive, Access access);
+  uint16_t ensure_writable(uint8_t drive, const std::string& host_dir, uint8_t area);
+  uint16_t raise(uint8_t drive, uint8_t code, Access access, uint8_t area, bool* retry);
+  std::string root_path(uint8_t drive) const;
+  static uint8_t area_of(const ResolvedPath& path);  // the disk area a write touches
+
+  // paths.cpp
+  enum class Want : uint8_t { kExisting, kParent };
+  uint16_t resolve(const char* dos_path, Want want, ResolvedPath* out);
+
+  // find.cpp
+  void release_searches();
+
+  // streams.cpp
+  bool valid(DosFile* file) const;
+
+  uint16_t fail(uint16_t error) {
+    last_error_ = error;
+    return error;
+  }
+
+  CriticalErrorHandler critical_error_;
+  Drive drives_[26];
+  uint8_t current_drive_ = 2;
+  std::string startup_dos_directory_;
+  std::string path_env_;
+  std::string comspec_env_;
+  std::unique_ptr<NameCache> names_;
+  FindRecord default_dta_{};
+  FindRecord* dta_ = &default_dta_;
+  std::vector<std::unique_ptr<Search>> searches_;
+  uint32_t next_search_id_ = 1;
+  std::unordered_set<DosFile*> files_;
+  uint16_t last_error_ = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,239 @@
+// 8.3 names, aliases and wildcard matching.
+#include "host/dos/names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <ctime>
+#include <cstring>
+#include <set>
+
+namespace host {
+namespace {
+
+bool is_name_char(unsigned char c) {
+  if (c >= 'A' && c <= 'Z') return true;
+  if (c >= 'a' && c <= 'z') return true;
+  if (c >= '0' && c <= '9') return true;
+  return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+bool valid_field(std::string_view field, size_t max, bool allow_wildcards) {
+  if (field.size() > max) return false;
+  for (unsigned char c : field)
+    if (!is_name_char(c) && !(allow_wildcards && (c == '?' || c == '*'))) return false;
+  return true;
+}
+
+// A host name's characters made fit for an alias field: upper case, with
+// characters DOS cannot hold replaced by '_' and spaces and dots dropped.
+std::string alias_field(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == ' ' || c == '.') continue;
+    out += is_name_char(c) ? static_cast<char>(std::toupper(c)) : '_';
+  }
+  return out;
+}
+
+std::string make_alias(const HostName& host, const std::set<std::string>& taken) {
+  std::string_view name = host.name;
+  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+  std::string base, ext;
+  size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) {
+    base = alias_field(name.substr(0, dot));
+    ext = alias_field(name.substr(dot + 1)).substr(0, 3);
+  } else {
+    base = alias_field(name);
+    if (host.is_executable && !host.is_dir) ext = "EXE";
+  }
+  if (base.empty()) base = "_";
+  for (unsigned n = 1;; ++n) {
+    std::string tail = "~" + std::to_string(n);
+    std::string candidate = base.substr(0, 8 - tail.size()) + tail;
+    if (!ext.empty()) candidate += "." + ext;
+    if (!taken.count(candidate)) return candidate;
+  }
+}
+
+}  // namespace
+
+std::string upper_ascii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+bool is_valid_83(std::string_view name) {
+  size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  if (base.empty() || !valid_field(base, 8, false)) return false;
+  if (dot == std::string_view::npos) return true;
+  std::string_view ext = name.substr(dot + 1);
+  return !ext.empty() && valid_field(ext, 3, false);
+}
+
+std::optional<std::string> dos_component(std::string_view component, bool allow_wildcards,
+                                         KeepCase keep_case) {
+  size_t dot = component.find('.');
+  std::string_view base = component.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view{} : component.substr(dot + 1);
+  if (ext.find('.') != std::string_view::npos) return std::nullopt;
+  base = base.substr(0, std::min<size_t>(base.size(), 8));
+  ext = ext.substr(0, std::min<size_t>(ext.size(), 3));
+  if (base.empty() || !valid_field(base, 8, allow_wildcards) || !valid_field(ext, 3, allow_wildcards))
+    return std::nullopt;
+  std::string out(base);
+  if (!ext.empty()) out += "." + std::string(ext);
+  return keep_case == KeepCase::kYes ? out : upper_ascii(out);
+}
+
+std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names) {
+  std::sort(names.begin(), names.end(),
+            [](const HostName& a, const HostName& b) { return a.name < b.name; });
+  std::set<std::string> taken;
+  std::vector<NamedEntry> out;
+  std::vector<const HostName*> exe, rest;
+  for (const HostName& h : names) {
+    bool plain_executable = h.is_executable && !h.is_dir && h.name.find('.') == std::string::npos;
+    std::string upper = upper_ascii(h.name);
+    if (plain_executable && is_valid_83(h.name)) {
+      exe.push_back(&h);
+    } else if (!plain_executable && is_valid_83(h.name) && !taken.count(upper)) {
+      taken.insert(upper);
+      out.push_back({h.name, upper, h.is_dir});
+    } else {
+      rest.push_back(&h);
+    }
+  }
+  // Extension-less host programs are listed as NAME.EXE, after the names
+  // that are already valid, so a real TOOL.EXE keeps its own name.
+  for (const HostName* h : exe) {
+    std::string upper = upper_ascii(h->name) + ".EXE";
+    if (taken.count(upper)) {
+      rest.push_back(h);
+      continue;
+    }
+    taken.insert(upper);
+    out.push_back({h->name, upper, false});
+  }
+  std::sort(rest.begin(), rest.end(), [](const HostName* a, const HostName* b) { return a->name < b->name; });
+  for (const HostName* h : rest) {
+    std::string alias = make_alias(*h, taken);
+    taken.insert(alias);
+    out.push_back({h->name, alias, h->is_dir});
+  }
+  std::sort(out.begin(), out.end(),
+            [](const NamedEntry& a, const NamedEntry& b) { return a.dos_name < b.dos_name; });
+  return out;
+}
+
+std::optional<FcbPattern> fcb_pattern(std::string_view pattern) {
+  FcbPattern p;
+  std::memset(p.field, ' ', sizeof p.field);
+  p.has_wildcards = false;
+  if (pattern == "." || pattern == "..") {
+    std::memcpy(p.field, pattern.data(), pattern.size());
+    return p;
+  }
+  size_t dot = pattern.find('.');
+  std::string_view parts[2] = {pattern.substr(0, dot),
+                               dot == std::string_view::npos ? std::string_view{} : pattern.substr(dot + 1)};
+  if (parts[1].find('.') != std::string_view::npos || parts[0].empty()) return std::nullopt;
+  const size_t width[2] = {8, 3};
+  char* out[2] = {p.field, p.field + 8};
+  for (int f = 0; f < 2; ++f) {
+    for (size_t i = 0; i < parts[f].size() && i < width[f]; ++i) {
+      unsigned char c = static_cast<unsigned char>(parts[f][i]);
+      if (c == '*') {
+        std::memset(out[f] + i, '?', width[f] - i);
+        p.has_wildcards = true;
+        break;
+      }
+      if (c == '?') p.has_wildcards = true;
+      else if (!is_name_char(c)) return std::nullopt;
+      out[f][i] = static_cast<char>(std::toupper(c));
+    }
+  }
+  return p;
+}
+
+bool fcb_matches(const FcbPattern& pattern, std::string_view dos_name) {
+  char name[11];
+  std::memset(name, ' ', sizeof name);
+  if (dos_name == "." || dos_name == "..") {
+    std::memcpy(name, dos_name.data(), dos_name.size());
+  } else {
+    size_t dot = dos_name.find('.');
+    std::string_view base = dos_name.substr(0, std::min<size_t>(dot, 8));
+    std::memcpy(name, base.data(), base.size());
+    if (dot != std::string_view::npos) {
+      std::string_view ext = dos_name.substr(dot + 1, 3);
+      std::memcpy(name + 8, ext.data(), ext.size());
+    }
+  }
+  for (int i = 0; i < 11; ++i)
+    if (pattern.field[i] != '?' && pattern.field[i] != name[i]) return false;
+  return true;
+}
+
+const NamedEntry* DirTable::find(const std::string& dos_name) const {
+  auto it = by_dos.find(dos_name);
+  return it == by_dos.end() ? nullptr : &entries[it->second];
+}
+
+std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
+  struct stat st;
+  if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
+  int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  int64_t ctime = int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  auto it = slots_.find(host_dir);
+  if (it != slots_.end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+      it->second.mtime_ns == mtime && it->second.ctime_ns == ctime)
+    return it->second.table;
+
+  DIR* dir = ::opendir(host_dir.c_str());
+  if (!dir) return nullptr;
+  std::vector<HostName> names;
+  std::string prefix = host_dir == "/" ? "/" : host_dir + "/";
+  while (dirent* e = ::readdir(dir)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    HostName h;
+    h.name = e->d_name;
+    // Only links, unknown types and extension-less files (which may be
+    // programs) need a stat; the type from readdir does for the rest.
+    bool plain = h.name.find('.') == std::string::npos;
+    if (e->d_type == DT_DIR) {
+      h.is_dir = true;
+    } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN || (e->d_type == DT_REG && plain)) {
+      struct stat es;
+      std::string full = prefix + e->d_name;
+      if (::stat(full.c_str(), &es) != 0) continue;  // a dangling link names nothing
+      h.is_dir = S_ISDIR(es.st_mode);
+      h.is_executable = S_ISREG(es.st_mode) && (es.st_mode & 0111) && ::access(full.c_str(), X_OK) == 0;
+    }
+    names.push_back(std::move(h));
+  }
+  ::closedir(dir);
+
+  auto table = std::make_shared<DirTable>();
+  table->entries = assign_dos_names(std::move(names));
+  for (size_t i = 0; i < table->entries.size(); ++i) table->by_dos[table->entries[i].dos_name] = i;
+  // File times tick coarsely, so a directory changed within the last second
+  // may change again without its time moving: such a table is not kept.
+  if (st.st_mtim.tv_sec < ::time(nullptr) - 1 && st.st_ctim.tv_sec < ::time(nullptr) - 1) {
+    if (slots_.size() > 256) slots_.clear();
+    slots_[host_dir] = Slot{uint64_t(st.st_dev), uint64_t(st.st_ino), mtime, ctime, table};
+  } else {
+    slots_.erase(host_dir);
+  }
+  return table;
+}
+
+void NameCache::invalidate(const std::string& host_dir) { slots_.erase(host_dir); }
+
+}  // namespace host

@@ -1,0 +1,79 @@
+// 8.3 names over host names: validity, DOS truncation, the name table of one
+// host directory (with its stable aliases) and DOS wildcard matching.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+// What the name table needs to know of one host entry.
+struct HostName {
+  std::string name;
+  bool is_dir = false;
+  bool is_executable = false;  // a regular file with an execute bit
+};
+
+struct NamedEntry {
+  std::string host_name;
+  std::string dos_name;  // "NAME.EXT" or "NAME", upper case
+  bool is_dir = false;
+};
+
+// True when `name` (any case) is a valid 8.3 name: 1-8 name characters, and
+// optionally a dot and 1-3 extension characters.
+bool is_valid_83(std::string_view name);
+std::string upper_ascii(std::string_view text);
+
+// A path component as DOS reads it: upper case, the name cut to 8 and the
+// extension to 3 characters. Null for an invalid one (bad characters, more
+// than one dot, empty). Wildcards are allowed only with `allow_wildcards`.
+// With KeepCase::kYes the characters keep their case (the host name of a
+// new entry).
+enum class KeepCase : bool { kNo, kYes };
+std::optional<std::string> dos_component(std::string_view component, bool allow_wildcards,
+                                         KeepCase keep_case = KeepCase::kNo);
+
+// Gives every host name one unique DOS name. Deterministic for a given set
+// of names: valid 8.3 names keep their own (upper-cased), then executable
+// extension-less files become NAME.EXE, then the rest get NAME~N aliases,
+// each group in host-name order. The result is sorted by DOS name.
+std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names);
+
+// DOS wildcard pattern in its 11-character form (name and extension fields,
+// `*` filling the rest of its field with `?`).
+struct FcbPattern {
+  char field[11];
+  bool has_wildcards;
+};
+std::optional<FcbPattern> fcb_pattern(std::string_view pattern);
+bool fcb_matches(const FcbPattern& pattern, std::string_view dos_name);
+
+// The name table of one host directory.
+struct DirTable {
+  std::vector<NamedEntry> entries;          // sorted by DOS name
+  std::map<std::string, size_t> by_dos;     // DOS name -> index
+  const NamedEntry* find(const std::string& dos_name) const;
+};
+
+// Name tables of host directories, re-read when a directory changes.
+class NameCache {
+ public:
+  // Null when the directory cannot be read.
+  std::shared_ptr<const DirTable> table(const std::string& host_dir);
+  void invalidate(const std::string& host_dir);
+
+ private:
+  struct Slot {
+    uint64_t device = 0, inode = 0;
+    int64_t mtime_ns = 0, ctime_ns = 0;
+    std::shared_ptr<const DirTable> table;
+  };
+  std::map<std::string, Slot> slots_;
+};
+
+}  // namespace host

@@ -1,0 +1,269 @@
+// Buffered streams with DOS semantics over host files. Text mode drops every
+// CR and ends at Ctrl-Z on reading and writes LF as CR LF; binary mode
+// passes bytes. Positions are always raw byte offsets.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "host/dos/internal.h"
+
+namespace host {
+namespace {
+
+constexpr uint8_t kFlagRead = 0x01, kFlagWrite = 0x02, kFlagEof = 0x10, kFlagBoth = 0x80;
+constexpr int kCtrlZ = 0x1A;
+
+struct Mode {
+  char kind;  // 'r', 'w' or 'a'
+  bool plus = false;
+  bool binary = false;
+};
+
+std::optional<Mode> parse_mode(const char* text) {
+  if (!text || !*text || !std::strchr("rwa", text[0])) return std::nullopt;
+  Mode m{text[0]};
+  bool seen_plus = false, seen_type = false;
+  for (const char* p = text + 1; *p; ++p) {
+    if (*p == '+' && !seen_plus) seen_plus = m.plus = true;
+    else if ((*p == 'b' || *p == 't') && !seen_type) {
+      seen_type = true;
+      m.binary = *p == 'b';
+    } else {
+      return std::nullopt;
+    }
+  }
+  return m;
+}
+
+const char* host_mode(const Mode& m) {
+  switch (m.kind) {
+    case 'r': return m.plus ? "r+b" : "rb";
+    case 'w': return m.plus ? "w+b" : "wb";
+    default: return m.plus ? "a+b" : "ab";
+  }
+}
+
+// C streams need a flush or seek between reading and writing.
+void switch_to(DosFile* f, DosFile::Last next) {
+  if (f->last != DosFile::Last::kNone && f->last != next) std::fseek(f->fp, 0, SEEK_CUR);
+  f->last = next;
+}
+
+uint16_t open_error(int host_errno) {
+  switch (host_errno) {
+    case ENOENT: return DOSERR_FILE_NOT_FOUND;
+    case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return DOSERR_TOO_MANY_FILES;
+    case EROFS: return DOSERR_WRITE_PROTECT;
+    default: return DOSERR_ACCESS_DENIED;
+  }
+}
+
+}  // namespace
+
+DosFile* DosKernel::fopen(const char* path, const char* mode) {
+  auto m = parse_mode(mode);
+  if (!m) {
+    fail(DOSERR_INVALID_FUNCTION);
+    return nullptr;
+  }
+  bool writes = m->kind != 'r' || m->plus;
+  ResolvedPath r;
+  if (uint16_t error = resolve(path, Want::kParent, &r)) {
+    fail(error == DOSERR_INVALID_DRIVE ? uint16_t(DOSERR_PATH_NOT_FOUND) : error);
+    return nullptr;
+  }
+  if (r.last.empty()) {
+    fail(r.last_raw.empty() ? DOSERR_ACCESS_DENIED : DOSERR_PATH_NOT_FOUND);
+    return nullptr;
+  }
+  if (r.exists) {
+    struct stat st;
+    if (r.is_dir || ::stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      fail(DOSERR_ACCESS_DENIED);  // directories, devices and pipes are not files here
+      return nullptr;
+    }
+    if (writes && (host_attributes(r.host, "", st) & ATTR_READ_ONLY)) {
+      fail(DOSERR_ACCESS_DENIED);
+      return nullptr;
+    }
+    if (writes) {
+      if (uint16_t error = ensure_writable(r.drive, "", area_of(r))) {
+        fail(error);
+        return nullptr;
+      }
+    }
+  } else {
+    if (m->kind == 'r') {
+      fail(DOSERR_FILE_NOT_FOUND);
+      return nullptr;
+    }
+    if (uint16_t error = ensure_writable(r.drive, r.host_parent, area_of(r))) {
+      fail(error);
+      return nullptr;
+    }
+  }
+  std::FILE* fp = std::fopen(r.host.c_str(), host_mode(*m));
+  if (!fp) {
+    fail(open_error(errno));
+    return nullptr;
+  }
+  if (!r.exists) names_->invalidate(r.host_parent);
+  auto* f = new DosFile;
+  f->fp = fp;
+  f->text = !m->binary;
+  f->readable = m->kind == 'r' || m->plus;
+  f->writable = writes;
+  f->flags = m->plus ? kFlagBoth : (f->readable ? kFlagRead : kFlagWrite);
+  files_.insert(f);
+  last_error_ = 0;
+  return f;
+}
+
+bool DosKernel::valid(DosFile* file) const {
+  if (file && files_.count(file)) return true;
+  const_cast<DosKernel*>(this)->last_error_ = DOSERR_INVALID_HANDLE;
+  return false;
+}
+
+int DosKernel::fclose(DosFile* file) {
+  if (!valid(file)) return DOS_EOF;
+  int r = std::fclose(file->fp);
+  files_.erase(file);
+  delete file;
+  return r == 0 ? 0 : DOS_EOF;
+}
+
+int DosKernel::fgetc(DosFile* file) {
+  if (!valid(file)) return DOS_EOF;
+  if (!file->readable) {
+    file->flags |= DOSFILE_ERROR;
+    return DOS_EOF;
+  }
+  switch_to(file, DosFile::Last::kRead);
+  for (;;) {
+    int c = std::getc(file->fp);
+    if (c == EOF) {
+      file->flags |= std::ferror(file->fp) ? uint8_t(DOSFILE_ERROR) : kFlagEof;
+      return DOS_EOF;
+    }
+    if (!file->text) return c;
+    if (c == '\r') continue;
+    if (c == kCtrlZ) {
+      // The end of a text file: stay on the Ctrl-Z, so it ends every read.
+      std::ungetc(c, file->fp);
+      file->flags |= kFlagEof;
+      return DOS_EOF;
+    }
+    return c;
+  }
+}
+
+char* DosKernel::fgets(char* buffer, int size, DosFile* file) {
+  if (!valid(file) || !buffer || size <= 0) return nullptr;
+  int n = 0;
+  while (n < size - 1) {
+    int c = fgetc(file);
+    if (c == DOS_EOF) break;
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  return n == 0 && size > 1 ? nullptr : buffer;
+}
+
+size_t DosKernel::fread(void* buffer, size_t size, size_t count, DosFile* file) {
+  if (!valid(file) || !buffer || size == 0 || count == 0) return 0;
+  if (count > std::numeric_limits<size_t>::max() / size) return 0;
+  if (!file->readable) {
+    file->flags |= DOSFILE_ERROR;
+    return 0;
+  }
+  if (!file->text) {
+    switch_to(file, DosFile::Last::kRead);
+    size_t got = std::fread(buffer, size, count, file->fp);
+    if (got < count) file->flags |= std::ferror(file->fp) ? uint8_t(DOSFILE_ERROR) : kFlagEof;
+    return got;
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t bytes = 0, total = size * count;
+  while (bytes < total) {
+    int c = fgetc(file);
+    if (c == DOS_EOF) break;
+    out[bytes++] = static_cast<unsigned char>(c);
+  }
+  return bytes / size;
+}
+
+int DosKernel::fputc(int c, DosFile* file) {
+  if (!valid(file)) return DOS_EOF;
+  if (!file->writable) {
+    file->flags |= DOSFILE_ERROR;
+    return DOS_EOF;
+  }
+  switch_to(file, DosFile::Last::kWrite);
+  unsigned char byte = static_cast<unsigned char>(c);
+  if ((file->text && byte == '\n' && std::putc('\r', file->fp) == EOF) || std::putc(byte, file->fp) == EOF) {
+    file->flags |= DOSFILE_ERROR;
+    return DOS_EOF;
+  }
+  return byte;
+}
+
+int DosKernel::fputs(const char* text, DosFile* file) {
+  if (!valid(file) || !text) return DOS_EOF;
+  size_t n = std::strlen(text);
+  return n == 0 || fwrite(text, 1, n, file) == n ? 0 : DOS_EOF;
+}
+
+size_t DosKernel::fwrite(const void* buffer, size_t size, size_t count, DosFile* file) {
+  if (!valid(file) || !buffer || size == 0 || count == 0) return 0;
+  if (count > std::numeric_limits<size_t>::max() / size) return 0;
+  if (!file->writable) {
+    file->flags |= DOSFILE_ERROR;
+    return 0;
+  }
+  if (!file->text) {
+    switch_to(file, DosFile::Last::kWrite);
+    size_t put = std::fwrite(buffer, size, count, file->fp);
+    if (put < count) file->flags |= DOSFILE_ERROR;
+    return put;
+  }
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  size_t bytes = 0, total = size * count;
+  while (bytes < total && fputc(in[bytes], file) != DOS_EOF) ++bytes;
+  return bytes / size;
+}
+
+long DosKernel::ftell(DosFile* file) {
+  if (!valid(file)) return -1;
+  return std::ftell(file->fp);
+}
+
+int DosKernel::fseek(DosFile* file, long offset, int whence) {
+  if (!valid(file)) return -1;
+  static const int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+  if (whence < 0 || whence > 2 || std::fseek(file->fp, offset, kWhence[whence]) != 0) {
+    last_error_ = DOSERR_INVALID_FUNCTION;
+    return -1;
+  }
+  file->flags &= static_cast<uint8_t>(~kFlagEof);
+  file->last = DosFile::Last::kNone;
+  return 0;
+}
+
+void DosKernel::rewind(DosFile* file) {
+  if (!valid(file)) return;
+  std::rewind(file->fp);
+  file->flags &= static_cast<uint8_t>(~(kFlagEof | DOSFILE_ERROR));
+  file->last = DosFile::Last::kNone;
+}
+
+int DosKernel::feof(DosFile* file) { return valid(file) && (file->flags & kFlagEof) ? 1 : 0; }
+int DosKernel::ferror(DosFile* file) { return valid(file) && (file->flags & DOSFILE_ERROR) ? 1 : 0; }
+uint8_t DosKernel::fflags(DosFile* file) { return valid(file) ? file->flags : 0; }
+
+}  // namespace host
