@@ -98,6 +98,7 @@ PixelReader pixel_reader = mono_read;
 
 void set_video_mode(uint8_t mode) {
   int10_set_mode(mode);
+  planar_state = 0xFFFF;  // the mode set put the graphics controller back to power-on
   video_mode = mode;
   screen_width = 640;
   screen_height = 200;
