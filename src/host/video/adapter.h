@@ -60,6 +60,7 @@ class Adapter {
   struct PortWrite {
     uint16_t port;
     uint8_t value;
+    bool operator==(const PortWrite&) const = default;
   };
   void set_port_logging(bool on) { logging_ = on; }
   const std::vector<PortWrite>& port_log() const { return port_log_; }

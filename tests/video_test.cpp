@@ -1,0 +1,469 @@
+// The display adapter on its own (memory decoding, the graphics controller,
+// the text screen, the renderer), then the shell's pixel routines on top of
+// it, checked against the bytes and bits the adapter holds.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gfx/video.h"
+#include "host/video/adapter.h"
+#include "platform/bios.h"
+#include "support/machine_fixture.h"
+
+namespace host {
+void PrintTo(const Adapter::PortWrite& w, std::ostream* os) {
+  *os << std::hex << "{" << w.port << "h, " << int(w.value) << "h}";
+}
+}  // namespace host
+
+namespace {
+
+using host::Adapter;
+
+// ------------------------------------------------------------ the adapter
+
+void gc(Adapter& a, uint8_t index, uint8_t value) {
+  a.port_out(0x3CE, index);
+  a.port_out(0x3CF, value);
+}
+
+TEST(Adapter, PowersOnInBlankTextMode) {
+  Adapter a;
+  EXPECT_EQ(a.mode(), 3);
+  EXPECT_EQ(a.width(), 640);
+  EXPECT_EQ(a.height(), 400);
+  EXPECT_EQ(a.text_cell(0, 0).ch, 0x20);
+  EXPECT_EQ(a.text_cell(24, 79).attr, 0x07);
+  EXPECT_EQ(a.text_line(12), "");
+}
+
+TEST(Adapter, ModeGeometry) {
+  struct Row {
+    uint8_t mode;
+    int width, height;
+    uint8_t max_index;
+  };
+  const Row rows[] = {
+      {0x03, 640, 400, 15}, {0x06, 640, 200, 1}, {0x0E, 640, 200, 15}, {0x0F, 640, 350, 1},
+      {0x10, 640, 350, 15}, {0x11, 640, 480, 1}, {0x12, 640, 480, 15}, {0x13, 320, 200, 255},
+      {0x42, 640, 200, 15},  // unknown modes show as 0Eh
+  };
+  Adapter a;
+  for (const Row& r : rows) {
+    a.set_mode(r.mode);
+    EXPECT_EQ(a.mode(), r.mode);
+    EXPECT_EQ(a.width(), r.width) << int(r.mode);
+    EXPECT_EQ(a.height(), r.height) << int(r.mode);
+    EXPECT_EQ(a.max_index(), r.max_index) << int(r.mode);
+    std::vector<uint32_t> rgb;
+    a.render(rgb);
+    EXPECT_EQ(rgb.size(), size_t(r.width) * r.height);
+  }
+}
+
+TEST(Adapter, ModeSetClearsMemoryAndResetsController) {
+  Adapter a;
+  a.set_mode(0x12);
+  gc(a, 0x00, 0x05);
+  gc(a, 0x01, 0x0F);
+  gc(a, 0x03, 0x18);
+  gc(a, 0x04, 0x02);
+  gc(a, 0x05, 0x02);
+  gc(a, 0x08, 0x11);
+  a.port_out(0x3C4, 0x02);
+  a.port_out(0x3C5, 0x03);
+  a.write(0xA000, 100, 0xFF);
+  a.set_mode(0x12);
+  for (uint8_t r : {0x00, 0x01, 0x03, 0x04, 0x05}) EXPECT_EQ(a.gc_register(r), 0) << int(r);
+  EXPECT_EQ(a.gc_register(0x08), 0xFF);
+  EXPECT_EQ(a.map_mask(), 0x0F);
+  for (int x = 0; x < 640; ++x) ASSERT_EQ(a.pixel_index(x, 1), 0);
+  EXPECT_EQ(a.read(0xA000, 100), 0);
+}
+
+TEST(Adapter, EachModeDecodesOnlyItsWindow) {
+  Adapter a;
+  a.set_mode(0x06);
+  a.write(0xA000, 0, 0xFF);
+  EXPECT_EQ(a.read(0xA000, 0), 0xFF);  // nothing there: the bus floats
+  EXPECT_EQ(a.pixel_index(0, 0), 0);
+  a.write(0xB800, 0x8000 - 1, 0x01);  // last byte of the 32 KB window
+  EXPECT_EQ(a.read(0xB800, 0x7FFF), 0x01);
+  a.set_mode(0x12);
+  a.write(0xB800, 0, 0xFF);
+  EXPECT_EQ(a.pixel_index(0, 0), 0);
+  // The same linear address through another segment is the same byte.
+  a.write(0xA000, 0x10, 0x80);
+  EXPECT_EQ(a.read(0xA001, 0), 0x80);
+}
+
+TEST(Adapter, WriteMode2GoesThroughBitMaskAndLatches) {
+  Adapter a;
+  a.set_mode(0x12);
+  gc(a, 0x05, 0x02);
+  gc(a, 0x08, 0xFF);
+  a.write(0xA000, 0, 0x05);  // the whole byte colour 5
+  gc(a, 0x08, 0x10);         // pixel 3 only
+  a.read(0xA000, 0);         // latches = colour 5 everywhere
+  a.write(0xA000, 0, 0x0A);
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(a.pixel_index(x, 0), x == 3 ? 0x0A : 0x05) << x;
+  // Without the latch load, the other pixels take the stale latches.
+  a.read(0xA000, 80);  // latches = zero (row 1 is empty)
+  gc(a, 0x08, 0x01);
+  a.write(0xA000, 0, 0x0F);
+  EXPECT_EQ(a.pixel_index(7, 0), 0x0F);
+  EXPECT_EQ(a.pixel_index(0, 0), 0);
+}
+
+TEST(Adapter, WriteMode0AndSetReset) {
+  Adapter a;
+  a.set_mode(0x0E);
+  a.write(0xA000, 0, 0x81);  // power-on set-up: the byte into all four planes
+  for (int x = 0; x < 8; ++x) EXPECT_EQ(a.pixel_index(x, 0), (x == 0 || x == 7) ? 15 : 0) << x;
+  // Set/reset supplies planes 0 and 2 (colour 5) whatever the CPU byte.
+  gc(a, 0x00, 0x05);
+  gc(a, 0x01, 0x0F);
+  a.write(0xA000, 1, 0x00);
+  EXPECT_EQ(a.pixel_index(8, 0), 5);
+  // Map mask keeps plane 0 out; XOR with the latches flips plane 2 back.
+  gc(a, 0x01, 0x00);
+  gc(a, 0x03, 0x18);
+  a.port_out(0x3C4, 0x02);
+  a.port_out(0x3C5, 0x0E);
+  a.read(0xA000, 1);
+  a.write(0xA000, 1, 0xFF);
+  EXPECT_EQ(a.pixel_index(8, 0), 0x05 ^ 0x0E);
+}
+
+TEST(Adapter, ReadModesAndWriteMode1) {
+  Adapter a;
+  a.set_mode(0x10);
+  gc(a, 0x05, 0x02);
+  a.write(0xA000, 0, 0x06);  // planes 1 and 2 set
+  for (uint8_t plane = 0; plane < 4; ++plane) {
+    gc(a, 0x04, plane);
+    EXPECT_EQ(a.read(0xA000, 0), (plane == 1 || plane == 2) ? 0xFF : 0x00) << int(plane);
+  }
+  // Write mode 1 copies the latches: a byte-wise copy across planes.
+  gc(a, 0x05, 0x01);
+  a.read(0xA000, 0);
+  a.write(0xA000, 5, 0x00);
+  EXPECT_EQ(a.pixel_index(40, 0), 6);
+  // Read mode 1: bits where the colour equals the compare value.
+  gc(a, 0x05, 0x08);
+  gc(a, 0x02, 0x06);
+  EXPECT_EQ(a.read(0xA000, 0), 0xFF);
+  gc(a, 0x02, 0x07);
+  EXPECT_EQ(a.read(0xA000, 0), 0x00);
+}
+
+TEST(Adapter, ReadsDoNotCountAsChanges) {
+  Adapter a;
+  a.set_mode(0x12);
+  uint64_t g = a.generation();
+  a.read(0xA000, 0);
+  (void)a.pixel_index(0, 0);
+  std::vector<uint32_t> rgb;
+  a.render(rgb);
+  EXPECT_EQ(a.generation(), g);
+  a.write(0xA000, 0, 1);
+  EXPECT_NE(a.generation(), g);
+  g = a.generation();
+  a.set_cursor(3, 4);
+  EXPECT_NE(a.generation(), g);
+}
+
+TEST(Adapter, CgaBanksAndLinear256) {
+  Adapter a;
+  a.set_mode(0x06);
+  a.write(0xB800, 0x2000, 0x80);  // first byte of the odd bank
+  a.write(0xB800, 80, 0x01);      // second even row
+  EXPECT_EQ(a.pixel_index(0, 1), 1);
+  EXPECT_EQ(a.pixel_index(0, 0), 0);
+  EXPECT_EQ(a.pixel_index(7, 2), 1);
+  std::vector<uint32_t> rgb;
+  a.render(rgb);
+  EXPECT_EQ(rgb[640 * 1 + 0], 0xFFFFFFu);
+  EXPECT_EQ(rgb[640 * 2 + 7], 0xFFFFFFu);
+  EXPECT_EQ(rgb[0], 0u);
+
+  a.set_mode(0x13);
+  a.write(0xA000, 7 * 320 + 9, 200);
+  EXPECT_EQ(a.pixel_index(9, 7), 200);
+  a.render(rgb);
+  EXPECT_EQ(rgb[7 * 320 + 9], a.palette_rgb(200));
+}
+
+TEST(Adapter, DefaultPalettes) {
+  Adapter a;
+  a.set_mode(0x12);
+  EXPECT_EQ(a.palette_rgb(1), 0x0000AAu);
+  EXPECT_EQ(a.palette_rgb(6), 0xAA5500u);  // brown, not dark yellow
+  EXPECT_EQ(a.palette_rgb(15), 0xFFFFFFu);
+  a.set_mode(0x13);
+  EXPECT_EQ(a.palette_rgb(4), 0xAA0000u);
+  EXPECT_EQ(a.palette_rgb(16), 0x000000u);  // the grey ramp
+  EXPECT_EQ(a.palette_rgb(31), 0xFFFFFFu);
+  EXPECT_EQ(a.palette_rgb(32), 0x0000FFu);  // the hue ring starts at blue
+  EXPECT_EQ(a.palette_rgb(36), 0xFF00FFu);  // magenta
+  EXPECT_EQ(a.palette_rgb(40), 0xFF0000u);  // red
+  EXPECT_EQ(a.palette_rgb(44), 0xFFFF00u);  // yellow
+  EXPECT_EQ(a.palette_rgb(48), 0x00FF00u);  // green
+  EXPECT_EQ(a.palette_rgb(52), 0x00FFFFu);  // cyan
+  EXPECT_EQ(a.palette_rgb(255), 0x000000u);
+  a.set_mode(0x11);
+  EXPECT_EQ(a.palette_rgb(1), 0xFFFFFFu);
+}
+
+TEST(Adapter, PortLogRecordsWritesInOrder) {
+  Adapter a;
+  a.port_out(0x3CE, 1);  // not logged yet
+  a.set_port_logging(true);
+  a.port_out(0x3CE, 0x08);
+  a.port_out(0x3CF, 0x7F);
+  ASSERT_EQ(a.port_log().size(), 2u);
+  EXPECT_EQ(a.port_log()[1].port, 0x3CF);
+  EXPECT_EQ(a.port_log()[1].value, 0x7F);
+  EXPECT_EQ(a.port_in(0x3CF), 0x7F);
+  a.clear_port_log();
+  EXPECT_TRUE(a.port_log().empty());
+}
+
+TEST(Adapter, FillIsRepeatedWrites) {
+  Adapter a;
+  a.set_mode(0x13);
+  a.fill(0xA000, 320, 9, 320);
+  EXPECT_EQ(a.pixel_index(0, 1), 9);
+  EXPECT_EQ(a.pixel_index(319, 1), 9);
+  EXPECT_EQ(a.pixel_index(319, 0), 0);
+  EXPECT_EQ(a.pixel_index(0, 2), 0);
+  // The offset wraps at 64 KB as DI does.
+  a.fill(0xA000, 0xFFFF, 3, 2);
+  EXPECT_EQ(a.read(0xA000, 0xFFFF), 3);
+  EXPECT_EQ(a.read(0xA000, 0), 3);
+  // Planar fills go through the write mode.
+  a.set_mode(0x12);
+  gc(a, 0x05, 0x02);
+  a.fill(0xA000, 0, 0x0C, 80);
+  for (int x : {0, 333, 639}) EXPECT_EQ(a.pixel_index(x, 0), 0x0C);
+  EXPECT_EQ(a.pixel_index(0, 1), 0);
+}
+
+TEST(Adapter, TeletypeWrapsScrollsAndEdits) {
+  Adapter a;
+  for (char c : std::string("ab\bc\x07\r\nline two")) a.teletype(static_cast<uint8_t>(c));
+  EXPECT_EQ(a.text_line(0), "ac");
+  EXPECT_EQ(a.text_line(1), "line two");
+  EXPECT_EQ(a.cursor_row(), 1);
+  EXPECT_EQ(a.cursor_col(), 8);
+  // Fill to the bottom, then one more line scrolls everything up by one.
+  a.clear_text();
+  for (int r = 0; r < 25; ++r) {
+    a.teletype(static_cast<uint8_t>('A' + r));
+    if (r < 24) a.teletype('\n'), a.teletype('\r');
+  }
+  EXPECT_EQ(a.text_line(24), "Y");
+  a.teletype('\n');
+  EXPECT_EQ(a.text_line(0), "B");
+  EXPECT_EQ(a.text_line(23), "Y");
+  EXPECT_EQ(a.text_line(24), "");
+  EXPECT_EQ(a.text_cell(24, 0).attr, 0x07);
+  // A full row wraps to the next one.
+  a.clear_text();
+  for (int i = 0; i < 81; ++i) a.teletype('x');
+  EXPECT_EQ(a.text_line(0).size(), 80u);
+  EXPECT_EQ(a.text_line(1), "x");
+}
+
+TEST(Adapter, TextLineKeepsInnerBlanksAndBytes) {
+  Adapter a;
+  a.set_text_cell(2, 0, 0xC9, 0x1F);
+  a.set_text_cell(2, 5, 'z', 0x1F);
+  EXPECT_EQ(a.text_line(2), std::string("\xC9    z"));
+  a.set_text_cell(2, 80, 'q', 0x07);  // off the screen: ignored
+  a.set_text_cell(-1, 0, 'q', 0x07);
+  EXPECT_EQ(a.text_line(3), "");
+}
+
+TEST(Adapter, TextCellsRenderWithAttributeColours) {
+  Adapter a;
+  a.set_cursor_visible(false);
+  a.set_text_cell(0, 0, 0xDB, 0x1E);  // full block, yellow on blue
+  a.set_text_cell(0, 1, 0x20, 0x1E);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) {
+      ASSERT_EQ(a.pixel_index(x, y), 0x0E) << x << "," << y;
+      ASSERT_EQ(a.pixel_index(8 + x, y), 0x01) << x << "," << y;
+    }
+  std::vector<uint32_t> rgb;
+  a.render(rgb);
+  EXPECT_EQ(rgb[0], 0xFFFF55u);
+  EXPECT_EQ(rgb[8], 0x0000AAu);
+}
+
+TEST(Adapter, CursorShowsOnItsCellsBottomLines) {
+  Adapter a;
+  a.set_text_cell(5, 10, 0x20, 0x07);
+  a.set_cursor(5, 10);
+  EXPECT_EQ(a.pixel_index(80, 5 * 16 + 15), 0x07);
+  EXPECT_EQ(a.pixel_index(80, 5 * 16 + 10), 0x00);
+  a.set_cursor_visible(false);
+  EXPECT_EQ(a.pixel_index(80, 5 * 16 + 15), 0x00);
+}
+
+// ------------------------------------------------------------ pixel routines
+
+class VideoTest : public MachineTest {
+ protected:
+  host::Adapter& adapter() { return machine().adapter(); }
+  // The port writes that `action` makes.
+  template <typename F>
+  std::vector<Adapter::PortWrite> ports_of(F action) {
+    adapter().clear_port_log();
+    adapter().set_port_logging(true);
+    action();
+    adapter().set_port_logging(false);
+    return adapter().port_log();
+  }
+};
+
+using Ports = std::vector<Adapter::PortWrite>;
+
+TEST_F(VideoTest, ModeTable) {
+  struct Row {
+    uint8_t mode;
+    uint16_t width, height, segment;
+    uint8_t adapter_mode;
+  };
+  const Row rows[] = {
+      {6, 640, 200, 0xB800, 6},   {15, 640, 350, 0xA000, 15}, {16, 640, 350, 0xA000, 16},
+      {17, 640, 480, 0xA000, 17}, {18, 640, 480, 0xA000, 18}, {19, 320, 200, 0xA000, 19},
+      {14, 640, 200, 0xA000, 14}, {3, 640, 200, 0xA000, 3},   {244, 640, 200, 0xA000, 244},
+  };
+  for (const Row& r : rows) {
+    set_video_mode(r.mode);
+    EXPECT_EQ(video_mode, r.mode);
+    EXPECT_EQ(screen_width, r.width) << int(r.mode);
+    EXPECT_EQ(screen_height, r.height) << int(r.mode);
+    EXPECT_EQ(video_memory.segment, r.segment) << int(r.mode);
+    EXPECT_EQ(video_memory.offset, 0);
+    EXPECT_EQ(adapter().mode(), r.adapter_mode);
+  }
+}
+
+TEST_F(VideoTest, PutPixelStopsAtTheEdges) {
+  for (uint8_t mode : {6, 17, 18, 19}) {
+    set_video_mode(mode);
+    planar_state = 0xFFFF;
+    const uint64_t g = adapter().generation();
+    put_pixel(screen_width, 0, 1);
+    put_pixel(0, screen_height, 1);
+    put_pixel(static_cast<uint16_t>(-1), 5, 1);
+    put_pixel(5, static_cast<uint16_t>(-1), 1);
+    EXPECT_EQ(adapter().generation(), g) << int(mode);
+    put_pixel(screen_width - 1, screen_height - 1, 1);
+    EXPECT_EQ(pixel(screen_width - 1, screen_height - 1), 1) << int(mode);
+    EXPECT_EQ(get_pixel(screen_width - 1, screen_height - 1), 1) << int(mode);
+  }
+}
+
+TEST_F(VideoTest, CgaPixelsLandInTheirBank) {
+  set_video_mode(6);
+  put_pixel(0, 1, 1);
+  EXPECT_EQ(video_read(0xB800, 0x2000), 0x80);
+  EXPECT_EQ(video_read(0xB800, 0), 0x00);
+  put_pixel(639, 199, 1);
+  EXPECT_EQ(video_read(0xB800, 0x2000 + 99 * 80 + 79), 0x01);
+  put_pixel(10, 4, 7);
+  EXPECT_EQ(video_read(0xB800, 2 * 80 + 1), 0x20);
+  EXPECT_EQ(get_pixel(10, 4), 1);
+  EXPECT_EQ(get_pixel(11, 4), 0);
+  put_pixel(10, 4, 0);
+  EXPECT_EQ(video_read(0xB800, 2 * 80 + 1), 0x00);
+}
+
+TEST_F(VideoTest, OneBitModesUseAPitchOf80) {
+  for (uint8_t mode : {15, 17, 14}) {
+    set_video_mode(mode);
+    put_pixel(9, 3, 7);
+    put_pixel(10, 3, 1);
+    EXPECT_EQ(video_read(0xA000, 3 * 80 + 1), 0x60) << int(mode);
+    EXPECT_EQ(get_pixel(9, 3), 1) << int(mode);
+    put_pixel(9, 3, 0);
+    EXPECT_EQ(get_pixel(9, 3), 0) << int(mode);
+    EXPECT_EQ(get_pixel(10, 3), 1) << int(mode);
+    // The adapter shows a set pixel white in every mode of this row.
+    EXPECT_EQ(adapter().palette_rgb(pixel(10, 3)), 0xFFFFFFu) << int(mode);
+    EXPECT_EQ(adapter().palette_rgb(pixel(9, 3)), 0x000000u) << int(mode);
+  }
+}
+
+TEST_F(VideoTest, PlanarPixelsReadBackEveryColour) {
+  for (uint8_t mode : {16, 18}) {
+    set_video_mode(mode);
+    planar_state = 0xFFFF;
+    // Sixteen colours side by side in one byte pair, each written alone, so
+    // every write must keep its neighbours through the latches.
+    for (uint16_t c = 0; c < 16; ++c) put_pixel(static_cast<uint16_t>(3 + c), 7, static_cast<uint8_t>(c));
+    for (uint16_t c = 0; c < 16; ++c) {
+      EXPECT_EQ(get_pixel(static_cast<uint16_t>(3 + c), 7), c) << int(mode);
+      EXPECT_EQ(pixel(3 + c, 7), c) << int(mode);
+    }
+    put_pixel(100, 7, 0xF7);  // only the low four bits count
+    EXPECT_EQ(get_pixel(100, 7), 7);
+  }
+}
+
+TEST_F(VideoTest, PlanarControllerIsProgrammedOncePerRun) {
+  set_video_mode(18);
+  planar_state = 0xFFFF;
+  const Ports first = ports_of([] { put_pixel(9, 0, 5); });
+  EXPECT_EQ(first, (Ports{{0x3CE, 0x05}, {0x3CF, 0x02}, {0x3CE, 0x08}, {0x3CF, 0x40}}));
+  EXPECT_EQ(planar_state, 0);
+  EXPECT_EQ(ports_of([] { put_pixel(16, 0, 5); }), (Ports{{0x3CF, 0x80}}));
+  const Ports read = ports_of([] { EXPECT_EQ(get_pixel(9, 0), 5); });
+  EXPECT_EQ(read, (Ports{{0x3CE, 0x04}, {0x3CF, 3}, {0x3CF, 2}, {0x3CF, 1}, {0x3CF, 0}}));
+  EXPECT_EQ(planar_state, 1);
+  EXPECT_EQ(ports_of([] { get_pixel(9, 0); }).size(), 4u);
+  EXPECT_EQ(ports_of([] { put_pixel(9, 1, 2); }).size(), 4u);  // reprogrammed after a read
+  EXPECT_EQ(get_pixel(9, 1), 2);
+}
+
+TEST_F(VideoTest, ReadBeforeAnyWriteStillSelectsReadMap) {
+  set_video_mode(18);
+  planar_state = 0xFFFF;
+  EXPECT_EQ(get_pixel(0, 0), 0);
+  EXPECT_EQ(adapter().gc_register(0x00), 0);  // nothing landed in Set/Reset
+  EXPECT_EQ(planar_state, 1);
+}
+
+TEST_F(VideoTest, Linear256StoresTheByte) {
+  set_video_mode(19);
+  put_pixel(319, 199, 0xAB);
+  put_pixel(5, 2, 0x01);
+  EXPECT_EQ(video_read(0xA000, 199 * 320 + 319), 0xAB);
+  EXPECT_EQ(video_read(0xA000, 2 * 320 + 5), 0x01);
+  EXPECT_EQ(get_pixel(319, 199), 0xAB);
+  EXPECT_EQ(pixel(5, 2), 0x01);
+}
+
+TEST_F(VideoTest, OffScreenReadsAreHarmless) {
+  for (uint8_t mode : {6, 15, 17, 18, 19, 14}) {
+    set_video_mode(mode);
+    planar_state = 0xFFFF;
+    put_pixel(0, 0, 1);
+    const uint64_t g = adapter().generation();
+    for (uint16_t v : {screen_width, static_cast<uint16_t>(0xFFFF), static_cast<uint16_t>(0x8000)}) {
+      (void)get_pixel(v, 0);
+      (void)get_pixel(0, v);
+      (void)get_pixel(v, v);
+    }
+    EXPECT_EQ(adapter().generation(), g) << int(mode);
+    EXPECT_EQ(get_pixel(0, 0), 1) << int(mode);
+  }
+}
+
+}  // namespace
