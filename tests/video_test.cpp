@@ -250,6 +250,39 @@ TEST(Adapter, FillIsRepeatedWrites) {
   a.fill(0xA000, 0, 0x0C, 80);
   for (int x : {0, 333, 639}) EXPECT_EQ(a.pixel_index(x, 0), 0x0C);
   EXPECT_EQ(a.pixel_index(0, 1), 0);
+  // Only the planes of the map mask change.
+  a.port_out(0x3C4, 0x02);
+  a.port_out(0x3C5, 0x01);
+  a.fill(0xA000, 0, 0x0F, 80);
+  EXPECT_EQ(a.pixel_index(100, 0), 0x0D);
+  // With a bit mask the other pixels come from the latches (row 1: zero).
+  a.port_out(0x3C5, 0x0F);
+  a.read(0xA000, 80);
+  gc(a, 0x08, 0xF0);
+  a.fill(0xA000, 0, 0x03, 80);
+  EXPECT_EQ(a.pixel_index(8, 0), 0x03);
+  EXPECT_EQ(a.pixel_index(12, 0), 0x00);
+}
+
+TEST(Adapter, RenderShowsWhatPixelIndexSays) {
+  Adapter a;
+  for (uint8_t mode : {0x03, 0x06, 0x0E, 0x11, 0x12, 0x13}) {
+    a.set_mode(mode);
+    // A pattern over every byte value of every plane in the first rows.
+    a.port_out(0x3C4, 0x02);
+    for (uint16_t i = 0; i < 4096; ++i) {
+      a.port_out(0x3C5, static_cast<uint8_t>(1 << (i % 4)));
+      const uint16_t segment = (mode == 0x03 || mode == 0x06) ? 0xB800 : 0xA000;
+      a.write(segment, static_cast<uint16_t>(i / 4 + (i % 4) * 997 % 1024),
+              static_cast<uint8_t>(i * 37 + i / 256));
+    }
+    std::vector<uint32_t> rgb;
+    a.render(rgb);
+    for (int y = 0; y < a.height(); ++y)
+      for (int x = 0; x < a.width(); ++x)
+        ASSERT_EQ(rgb[size_t(y) * a.width() + x], a.palette_rgb(a.pixel_index(x, y)))
+            << "mode " << int(mode) << " at " << x << "," << y;
+  }
 }
 
 TEST(Adapter, TeletypeWrapsScrollsAndEdits) {

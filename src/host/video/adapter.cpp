@@ -213,6 +213,19 @@ void Adapter::fill(uint16_t segment, uint16_t offset, uint8_t v, uint16_t count)
     touch();
     return;
   }
+  if (!flat && a < window_size_ && a + count <= window_size_ &&
+      static_cast<uint32_t>(offset) + count <= 0x10000 && bit_mask_ == 0xFF &&
+      (data_rotate_ & 0x18) == 0 && ((gc_mode_ & 3) == 0 || (gc_mode_ & 3) == 2)) {
+    // With every bit let through and no logical function the latches do not
+    // matter: each byte gets the same planes, as a clear or a fill does.
+    write_planar(a, v);
+    const uint32_t planes = kExpand4[map_mask_ & 0x0F];
+    const uint32_t data = planes_[a] & planes;
+    uint32_t* p = planes_.data() + a;
+    for (uint16_t i = 1; i < count; ++i) p[i] = (p[i] & ~planes) | data;
+    touch();
+    return;
+  }
   for (uint16_t i = 0; i < count; ++i) write(segment, static_cast<uint16_t>(offset + i), v);
 }
 

@@ -99,6 +99,25 @@ void Adapter::render_cga(uint32_t* out) const {
   }
 }
 
+namespace {
+
+// Spreads the eight bits of a plane byte to the low bit of eight nibbles,
+// leftmost pixel in the lowest nibble, so four lookups give eight indexes.
+struct NibbleSpread {
+  uint32_t table[256];
+  constexpr NibbleSpread() : table() {
+    for (int b = 0; b < 256; ++b) {
+      uint32_t v = 0;
+      for (int i = 0; i < 8; ++i)
+        if (b & (0x80 >> i)) v |= 1u << (4 * i);
+      table[b] = v;
+    }
+  }
+};
+constexpr NibbleSpread kSpread;
+
+}  // namespace
+
 void Adapter::render_planar(uint32_t* out) const {
   const int pitch = width_ / 8;
   const bool two_colour = family_ == Family::Planar2;
@@ -109,7 +128,10 @@ void Adapter::render_planar(uint32_t* out) const {
       if (two_colour) {
         for (int b = 0; b < 8; ++b) *out++ = palette_[(word >> (7 - b)) & 1];
       } else {
-        for (int b = 0; b < 8; ++b) *out++ = palette_[planar_index(word, b)];
+        const uint32_t* t = kSpread.table;
+        const uint32_t nibbles = t[word & 0xFF] | t[(word >> 8) & 0xFF] << 1 |
+                                 t[(word >> 16) & 0xFF] << 2 | t[word >> 24] << 3;
+        for (int b = 0; b < 8; ++b) *out++ = palette_[(nibbles >> (4 * b)) & 0x0F];
       }
     }
   }
