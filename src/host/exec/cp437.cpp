@@ -76,7 +76,7 @@ uint8_t cp437_from_unicode(uint32_t cp) {
 }
 
 std::string utf8_from_cp437(uint8_t c) {
-  uint32_t cp = c < 0x80 ? c : unicode_from_cp437(c);
+  uint32_t cp = unicode_from_cp437(c);
   std::string out;
   if (cp < 0x80) {
     out += static_cast<char>(cp);

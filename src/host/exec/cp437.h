@@ -13,7 +13,8 @@ uint32_t unicode_from_cp437(uint8_t c);
 // maps to itself (control codes included), so this is also the byte a typed
 // character gives.
 uint8_t cp437_from_unicode(uint32_t codepoint);
-// A CP437 byte as UTF-8 (control codes stay control codes).
+// A CP437 byte as UTF-8 of the glyph it shows (00h as a space, 01h-1Fh and
+// 7Fh as their glyphs), so that text can be written back to a terminal.
 std::string utf8_from_cp437(uint8_t c);
 // Decodes one UTF-8 character at `*p` (below `end`), advancing `*p`; a
 // malformed byte gives U+FFFD and advances by one.

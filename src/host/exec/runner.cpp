@@ -1,7 +1,26 @@
 #include "host/exec/runner.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "host/dos/kernel.h"
+#include "host/exec/terminal.h"
+#include "host/keyboard.h"
 #include "host/machine.h"
 #include "platform/dos.h"
+#include "platform/memory.h"
+
+extern char** environ;
 
 namespace host {
 
@@ -42,20 +61,279 @@ bool looks_like_dos_path(std::string_view word) {
   return word.find('\\') != std::string_view::npos;
 }
 
+
+namespace {
+
+// How long the loop sleeps on the pseudo-terminal when nothing happened:
+// short enough that typing feels immediate, long enough not to spin.
+constexpr int kIdlePollMs = 10;
+constexpr int kScriptedIdlePollMs = 2;
+
+bool ends_with_bat(std::string_view path) {
+  if (path.size() < 4) return false;
+  std::string_view ext = path.substr(path.size() - 4);
+  return ext[0] == '.' && (ext[1] | 0x20) == 'b' && (ext[2] | 0x20) == 'a' && (ext[3] | 0x20) == 't';
+}
+
+uint16_t error_for_errno(int e) {
+  switch (e) {
+    case ENOENT: return DOSERR_FILE_NOT_FOUND;
+    case ENOTDIR: return DOSERR_PATH_NOT_FOUND;
+    case ENOMEM: case E2BIG: case EAGAIN: return DOSERR_NO_MEMORY;
+    default: return DOSERR_INVALID_FORMAT;
+  }
+}
+
+// A host file the runner may start: a regular file with an execute bit.
+uint16_t check_executable(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return error_for_errno(errno);
+  if (!S_ISREG(st.st_mode)) return DOSERR_INVALID_FORMAT;
+  if (access(path.c_str(), X_OK) != 0) return DOSERR_INVALID_FORMAT;
+  return DOSERR_NONE;
+}
+
+bool write_all(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (::poll(&p, 1, 100) <= 0) return false;  // the program stopped reading
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The environment the program gets: the host's, with the terminal's and
+// the DOS side's variables set anew.
+std::vector<std::string> program_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view v(*e);
+    bool replaced = false;
+    for (const std::string& x : extra)
+      if (v.substr(0, x.find('=') + 1) == std::string_view(x).substr(0, x.find('=') + 1))
+        replaced = true;
+    if (!replaced) env.emplace_back(v);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
+
+// Owns a started program until it has been reaped: an exception from the
+// machine's poll (the window closed for good, a script that ended) must not
+// leave it running.
+class Child {
+ public:
+  Child(pid_t pid, int master) : pid_(pid), master_(master) {}
+  ~Child() {
+    if (!reaped_) {
+      ::kill(-pid_, SIGHUP);
+      ::kill(pid_, SIGHUP);
+      for (int i = 0; i < 50 && !try_reap(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!reaped_) {
+        ::kill(-pid_, SIGKILL);
+        ::kill(pid_, SIGKILL);
+        while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+      }
+    }
+    ::close(master_);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  int master() const { return master_; }
+  bool reaped() const { return reaped_; }
+  bool try_reap() {
+    if (reaped_) return true;
+    int status = 0;
+    pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_ || (r < 0 && errno == ECHILD)) reaped_ = true;
+    return reaped_;
+  }
+
+ private:
+  pid_t pid_;
+  int master_;
+  bool reaped_ = false;
+};
+
+}  // namespace
+
 ProgramRunner::ProgramRunner(Machine& machine) : machine_(machine) {}
 ProgramRunner::~ProgramRunner() = default;
 
+std::string ProgramRunner::translate_argument(const std::string& word) {
+  if (!looks_like_dos_path(word)) return word;
+  DosKernel& dos = machine_.dos();
+  uint16_t error = 0;
+  if (auto path = dos.host_path(word.c_str(), &error)) return *path;
+  // A path that is to be made (a copy's target): its directory must exist.
+  if (auto path = dos.host_path(word.c_str(), &error, false)) return *path;
+  return word;
+}
+
 uint16_t ProgramRunner::exec(const char* dos_path, const void* parameter_block) {
-  (void)dos_path;
-  (void)parameter_block;
-  return DOSERR_INVALID_FORMAT;  // the pty runner lands in the next commit
+  std::string tail;
+  if (parameter_block) {
+    // Word 0 is the environment segment (0: the shell's); the command tail's
+    // far address follows, offset first. The two FCBs are not used.
+    FarAddress address;
+    std::memcpy(&address, static_cast<const uint8_t*>(parameter_block) + 2, sizeof address);
+    if (address.segment || address.offset)
+      tail = decode_command_tail(static_cast<const uint8_t*>(far_pointer(address)));
+  }
+  DosKernel& dos = machine_.dos();
+  uint16_t error = 0;
+  auto program = dos.host_path(dos_path, &error);
+  if (!program) return error ? error : static_cast<uint16_t>(DOSERR_FILE_NOT_FOUND);
+
+  std::vector<std::string> arguments;
+  if (ends_with_bat(dos_path) || ends_with_bat(*program)) {
+    // Batch files are the command interpreter's: COMMAND.COM /C FILE.BAT ...
+    const char* comspec = dos.getenv("COMSPEC");
+    std::optional<std::string> shell;
+    if (comspec) shell = dos.host_path(comspec, &error);
+    if (!shell || check_executable(*shell) != DOSERR_NONE) return DOSERR_INVALID_FORMAT;
+    struct stat st {};
+    if (stat(program->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_INVALID_FORMAT;
+    arguments = {"/C", *program};
+    program = shell;
+  } else if (uint16_t e = check_executable(*program)) {
+    return e;
+  }
+  for (const std::string& word : split_arguments(tail)) arguments.push_back(translate_argument(word));
+  return run_host(*program, arguments, dos.current_host_directory());
 }
 
-uint16_t ProgramRunner::run_host(const std::string&, const std::vector<std::string>&,
-                                 const std::string&) {
-  return DOSERR_INVALID_FORMAT;
+uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<std::string>& arguments,
+                                 const std::string& directory) {
+  DosKernel& dos = machine_.dos();
+  // Everything the child needs is built before the fork: after it, only
+  // async-signal-safe calls.
+  std::vector<std::string> argv_strings{program};
+  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+  char dos_dir[64] = {};
+  std::string dos_cwd(1, static_cast<char>('A' + dos.get_drive()));
+  dos_cwd += ":\\";
+  if (dos.get_directory(0, dos_dir) == DOSERR_NONE) dos_cwd += dos_dir;
+  const char* dos_path_env = dos.getenv("PATH");
+  std::vector<std::string> env_strings = program_environment({
+      "TERM=xterm",
+      "COLUMNS=80",
+      "LINES=25",
+      "ORVANDEL_DRIVES=" + dos.drive_map_environment(),
+      "ORVANDEL_DOSDIR=" + dos_cwd,
+      std::string("ORVANDEL_DOSPATH=") + (dos_path_env ? dos_path_env : ""),
+  });
+  std::vector<char*> argv, envp;
+  for (std::string& s : argv_strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  for (std::string& s : env_strings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+
+  // The child reports a failed chdir or execve through this pipe; a pipe
+  // that closes without a word means the program is running.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return DOSERR_NO_MEMORY;
+  winsize size{Terminal::kRows, Terminal::kColumns, 0, 0};
+  int master = -1;
+  pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+  if (pid < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return DOSERR_NO_MEMORY;
+  }
+  if (pid == 0) {
+    ::close(report[0]);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGHUP}) signal(sig, SIG_DFL);
+    int stage = 0;  // 0 = chdir, 1 = execve
+    if (::chdir(directory.c_str()) == 0) {
+      stage = 1;
+      ::execve(program.c_str(), argv.data(), envp.data());
+    }
+    int message[2] = {stage, errno};
+    ssize_t ignored = ::write(report[1], message, sizeof message);
+    (void)ignored;
+    ::_exit(127);
+  }
+  ::close(report[1]);
+  Child child(pid, master);
+  int message[2];
+  ssize_t got;
+  do {
+    got = ::read(report[0], message, sizeof message);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof message)) {
+    while (!child.try_reap()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return message[0] == 0 ? static_cast<uint16_t>(DOSERR_PATH_NOT_FOUND) : error_for_errno(message[1]);
+  }
+  ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  run_terminal(child.master(), [&child] { return child.try_reap(); });
+  return DOSERR_NONE;
 }
 
-std::string ProgramRunner::translate_argument(const std::string& word) { return word; }
+void ProgramRunner::run_terminal(int master, const std::function<bool()>& ended) {
+  Terminal terminal(machine_.adapter());
+  Keyboard& keyboard = machine_.keyboard();
+  bool hung_up = false;
+  char buffer[4096];
+  // Reads what the program wrote; false once the terminal has hung up.
+  auto drain = [&] {
+    bool any = false;
+    while (!hung_up) {
+      ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n > 0) {
+        terminal.write(buffer, static_cast<size_t>(n));
+        any = true;
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        if (n == 0 || errno != EAGAIN) hung_up = true;  // EIO: no writer left
+        break;
+      }
+    }
+    std::string replies = terminal.take_replies();
+    if (!replies.empty()) write_all(master, replies);
+    return any;
+  };
+  for (;;) {
+    bool activity = drain();
+    while (keyboard.has_key()) {
+      auto [ch, scan] = keyboard.pop();
+      write_all(master, terminal.key_bytes(ch, scan));
+      activity = true;
+    }
+    // Ctrl+Break: the terminal's interrupt character.
+    if (keyboard.take_break()) write_all(master, "\x03");
+    if (ended()) {
+      drain();  // what it wrote just before it ended
+      return;
+    }
+    machine_.poll(activity);
+    if (!activity) {
+      int timeout = machine_.script() ? kScriptedIdlePollMs : kIdlePollMs;
+      if (hung_up) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
+      } else {
+        pollfd p{master, POLLIN, 0};
+        ::poll(&p, 1, timeout);
+      }
+    }
+  }
+}
 
 }  // namespace host

@@ -25,6 +25,7 @@
 // 11 not something the host can execute, 8 no memory (fork or pty failed).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,8 @@ class ProgramRunner {
 
  private:
   std::string translate_argument(const std::string& word);
+  // The loop while a program runs on the terminal `master`, until `ended`.
+  void run_terminal(int master, const std::function<bool()>& ended);
 
   Machine& machine_;
 };

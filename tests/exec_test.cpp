@@ -1,0 +1,328 @@
+// The program runner: the command tail and its words, the terminal that
+// turns a program's output into the text screen and keys into bytes, and
+// real host programs started through 4B00h on the headless machine.
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/exec/runner.h"
+#include "host/exec/terminal.h"
+#include "host/frontend.h"
+#include "host/video/adapter.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "support/machine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// --- Command tail and arguments ----------------------------------------
+
+std::string tail_of(const std::vector<uint8_t>& bytes) { return host::decode_command_tail(bytes.data()); }
+
+TEST(CommandTail, DecodesLengthCharactersAndCarriageReturn) {
+  EXPECT_EQ(tail_of({7, '/', 'C', ' ', 'D', 'I', 'R', ' ', 0x0D}), "/C DIR ");
+  EXPECT_EQ(tail_of({0, 0x0D}), "");
+  // A length past the carriage return stops at it.
+  EXPECT_EQ(tail_of({9, 'a', 'b', 0x0D, 'x', 'x', 'x', 'x', 'x', 'x'}), "ab");
+  EXPECT_EQ(host::decode_command_tail(nullptr), "");
+}
+
+TEST(CommandTail, NeverReadsPastTheLongestTail) {
+  std::vector<uint8_t> tail(1 + 126, 'x');
+  tail[0] = 0xFF;  // claims 255 characters; only 126 exist
+  EXPECT_EQ(tail_of(tail).size(), 126u);
+}
+
+TEST(Arguments, SplitAtBlanksWithQuotesGrouping) {
+  struct Case {
+    const char* line;
+    std::vector<std::string> words;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"   ", {}},
+      {"a b\tc", {"a", "b", "c"}},
+      {"  lead  trail  ", {"lead", "trail"}},
+      {"\"two words\" x", {"two words", "x"}},
+      {"\"a b\"c", {"a bc"}},
+      {"\"\"", {""}},
+      {"\"open quote", {"open quote"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::split_arguments(c.line), c.words) << c.line;
+}
+
+TEST(Arguments, DosPathsAreDriveLettersOrBackslashes) {
+  struct Case {
+    const char* word;
+    bool path;
+  };
+  const Case cases[] = {{"C:\\DOS", true}, {"a:", true}, {"SUB\\FILE.TXT", true},
+                        {"\\", true},      {"/C", false}, {"hello", false},
+                        {"1:", false},     {"", false},   {"http://x", false}};
+  for (const Case& c : cases) EXPECT_EQ(host::looks_like_dos_path(c.word), c.path) << c.word;
+}
+
+// --- Terminal -------------------------------------------------------------
+
+class TerminalTest : public ::testing::Test {
+ protected:
+  host::Adapter adapter;  // powers on in mode 3
+  host::Terminal terminal{adapter};
+};
+
+TEST_F(TerminalTest, OutputLandsOnTheTextScreenWithTheCursorAfterIt) {
+  terminal.write("hello\r\nworld");
+  EXPECT_EQ(adapter.text_line(0), "hello");
+  EXPECT_EQ(adapter.text_line(1), "world");
+  EXPECT_EQ(adapter.cursor_row(), 1);
+  EXPECT_EQ(adapter.cursor_col(), 5);
+}
+
+TEST_F(TerminalTest, ColoursBecomeCgaAttributes) {
+  struct Case {
+    const char* sgr;
+    uint8_t attr;
+  };
+  const Case cases[] = {
+      {"", 0x07},            // default: light grey on black
+      {"\x1b[31m", 0x04},    // red
+      {"\x1b[33m", 0x06},    // yellow is CGA brown
+      {"\x1b[34;47m", 0x71}, // blue on white
+      {"\x1b[1;34m", 0x09},  // bold brightens
+      {"\x1b[94m", 0x09},    // bright blue
+      {"\x1b[7m", 0x70},     // reverse
+      {"\x1b[44m", 0x17},    // blue background
+      {"\x1b[38;5;203m", 0x0C},  // a 256-colour light red: the nearest CGA colour
+  };
+  for (const Case& c : cases) {
+    terminal.write(std::string("\x1b[0m\x1b[H") + c.sgr + "X");
+    EXPECT_EQ(adapter.text_cell(0, 0).attr, c.attr) << "sgr " << (c.sgr + (c.sgr[0] ? 1 : 0));
+  }
+}
+
+TEST_F(TerminalTest, UnicodeBecomesCp437) {
+  terminal.write("\xc3\xa9\xe2\x94\x80\xe2\x96\x88\xe2\x82\xac");  // é ─ █ €
+  EXPECT_EQ(adapter.text_cell(0, 0).ch, 0x82);
+  EXPECT_EQ(adapter.text_cell(0, 1).ch, 0xC4);
+  EXPECT_EQ(adapter.text_cell(0, 2).ch, 0xDB);
+  EXPECT_EQ(adapter.text_cell(0, 3).ch, '?');  // the euro sign is not on the PC
+}
+
+TEST_F(TerminalTest, LineDrawingSetGivesBoxCharacters) {
+  terminal.write("\x1b(0lqk\x1b(B");
+  EXPECT_EQ(adapter.text_cell(0, 0).ch, 0xDA);
+  EXPECT_EQ(adapter.text_cell(0, 1).ch, 0xC4);
+  EXPECT_EQ(adapter.text_cell(0, 2).ch, 0xBF);
+}
+
+TEST_F(TerminalTest, ScrollsAtTheBottomAndClears) {
+  for (int i = 0; i < 30; ++i) terminal.write("line " + std::to_string(i) + "\r\n");
+  EXPECT_EQ(adapter.text_line(0), "line 6");
+  EXPECT_EQ(adapter.text_line(23), "line 29");
+  EXPECT_EQ(adapter.text_line(24), "");
+  terminal.write("\x1b[2J\x1b[H");
+  for (int r = 0; r < host::Terminal::kRows; ++r) EXPECT_EQ(adapter.text_line(r), "") << r;
+  EXPECT_EQ(adapter.cursor_row(), 0);
+}
+
+TEST_F(TerminalTest, HidesAndShowsTheCursor) {
+  terminal.write("\x1b[?25l");
+  EXPECT_FALSE(adapter.cursor_visible());
+  terminal.write("\x1b[?25h");
+  EXPECT_TRUE(adapter.cursor_visible());
+}
+
+TEST(TerminalSeed, KeepsWhatTheScreenAlreadyShows) {
+  host::Adapter adapter;
+  adapter.set_text_cell(2, 0, 'A', 0x1E);
+  adapter.set_text_cell(2, 1, 0x01, 0x07);  // a smiley, not a control code
+  adapter.set_cursor(3, 4);
+  host::Terminal terminal(adapter);
+  EXPECT_EQ(adapter.text_cell(2, 0).ch, 'A');
+  EXPECT_EQ(adapter.text_cell(2, 0).attr, 0x1E);
+  EXPECT_EQ(adapter.text_cell(2, 1).ch, 0x01);
+  EXPECT_EQ(adapter.cursor_row(), 3);
+  EXPECT_EQ(adapter.cursor_col(), 4);
+  terminal.write("x");
+  EXPECT_EQ(adapter.text_cell(3, 4).ch, 'x');
+}
+
+TEST_F(TerminalTest, KeysBecomeTerminalBytes) {
+  struct Case {
+    uint8_t ch, scan;
+    const char* bytes;
+  };
+  const Case cases[] = {
+      {'a', 0x1E, "a"},         {'A', 0x1E, "A"},         {0x0D, 0x1C, "\r"},
+      {0x1B, 0x01, "\x1b"},     {0x09, 0x0F, "\t"},       {0x08, 0x0E, "\x7f"},
+      {0x08, 0x23, "\x08"},     // Ctrl+H stays ^H
+      {0x03, 0x2E, "\x03"},     // Ctrl+C
+      {0x82, 0x00, "\xc3\xa9"}, // CP437 é as UTF-8
+      {0, 0x48, "\x1b[A"},      {0, 0x50, "\x1b[B"},      {0, 0x4D, "\x1b[C"},
+      {0, 0x4B, "\x1b[D"},      {0, 0x47, "\x1b[H"},      {0, 0x4F, "\x1b[F"},
+      {0, 0x49, "\x1b[5~"},     {0, 0x51, "\x1b[6~"},     {0, 0x52, "\x1b[2~"},
+      {0, 0x53, "\x1b[3~"},     {0, 0x3B, "\x1bOP"},      {0, 0x3E, "\x1bOS"},
+      {0, 0x3F, "\x1b[15~"},    {0, 0x44, "\x1b[21~"},    {0, 0x0F, "\x1b[Z"},
+      {0, 0x2D, "\x1bx"},       // Alt+X
+      {0, 0x78, "\x1b" "1"},    // Alt+1
+      {0, 0x98, "\x1b[1;3A"},   // Alt+Up
+      {0, 0x73, "\x1b[1;5D"},   // Ctrl+Left
+      {0xE0, 0x48, "\x1b[A"},   // a grey cursor key
+      {0, 0xA5, ""},            // Alt+Tab: no terminal sequence
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(terminal.key_bytes(c.ch, c.scan), c.bytes)
+        << "ch " << int(c.ch) << " scan " << std::hex << int(c.scan);
+}
+
+TEST_F(TerminalTest, CursorKeysFollowApplicationMode) {
+  terminal.write("\x1b[?1h");  // what full-screen programs switch on
+  EXPECT_EQ(terminal.key_bytes(0, 0x48), "\x1bOA");
+  terminal.write("\x1b[?1l");
+  EXPECT_EQ(terminal.key_bytes(0, 0x48), "\x1b[A");
+}
+
+TEST_F(TerminalTest, AnswersStatusQueries) {
+  terminal.write("\x1b[3;7H\x1b[6n");  // where is the cursor?
+  EXPECT_EQ(terminal.take_replies(), "\x1b[3;7R");
+  EXPECT_EQ(terminal.take_replies(), "");
+}
+
+// --- Programs through 4B00h ----------------------------------------------
+
+// A front-end that lets a test act on each poll (type into a running
+// program once it is ready).
+class HookFrontend final : public host::Frontend {
+ public:
+  explicit HookFrontend(std::function<bool(host::Machine&)> hook) : hook_(std::move(hook)) {}
+  bool pump(host::Machine& machine) override { return hook_(machine); }
+  void present(host::Adapter&) override {}
+  void wait(int) override {}
+
+ private:
+  std::function<bool(host::Machine&)> hook_;
+};
+
+class ExecTest : public MachineTest {
+ protected:
+  // Copies a test program into C: under `name` with the given mode.
+  void install(const char* program, const char* name, fs::perms perms = fs::perms::owner_all) {
+    fs::path to = host_path(name);
+    fs::create_directories(to.parent_path());
+    fs::copy_file(fs::path(ORV_TEST_PROGRAMS_DIR) / program, to, fs::copy_options::overwrite_existing);
+    fs::permissions(to, perms);
+  }
+
+  // 4B00h as the launcher makes it: a command tail and a parameter block in
+  // emulated memory.
+  uint16_t exec(const char* path, const char* args) {
+    auto* tail = static_cast<uint8_t*>(far_alloc(128));
+    auto* block = static_cast<uint8_t*>(far_calloc(16));
+    size_t n = std::strlen(args);
+    tail[0] = static_cast<uint8_t>(n);
+    std::memcpy(tail + 1, args, n);
+    tail[1 + n] = 0x0D;
+    FarAddress address = far_address(tail);
+    std::memcpy(block + 2, &address, sizeof address);
+    uint16_t code = dos_exec(path, block);
+    far_free(tail);
+    far_free(block);
+    return code;
+  }
+
+  // The text screen as one string, lines joined (long lines wrap).
+  std::string screen() {
+    std::string all;
+    for (int r = 0; r < host::Adapter::kTextRows; ++r) all += machine().adapter().text_line(r);
+    return all;
+  }
+};
+
+TEST_F(ExecTest, ProgramOutputShowsWithArgumentsAndWorkingDirectory) {
+  install("argecho", "ARGECHO.COM");
+  make_dir("SUB");
+  write_file("SUB/FILE.TXT", "x");
+  ASSERT_EQ(exec("C:\\ARGECHO.COM", "hello \"two words\" C:\\SUB\\FILE.TXT /X "), 0);
+  std::string s = screen();
+  EXPECT_NE(s.find("[hello]"), std::string::npos) << s;
+  EXPECT_NE(s.find("[two words]"), std::string::npos) << s;
+  EXPECT_NE(s.find("[" + host_path("SUB/FILE.TXT").string() + "]"), std::string::npos) << s;
+  EXPECT_NE(s.find("[/X]"), std::string::npos) << s;
+  EXPECT_NE(s.find("cwd=" + host_path("").parent_path().string()), std::string::npos) << s;
+  EXPECT_NE(s.find("drives="), std::string::npos);
+  EXPECT_EQ(s.find("drives=(none)"), std::string::npos) << s;
+  EXPECT_NE(s.find("term=xterm"), std::string::npos) << s;
+}
+
+TEST_F(ExecTest, NewPathsInArgumentsBecomeHostPathsInTheirDirectory) {
+  install("argecho", "ARGECHO.COM");
+  make_dir("DEST");
+  ASSERT_EQ(exec("C:\\ARGECHO.COM", "C:\\DEST\\NEW.TXT"), 0);
+  EXPECT_NE(screen().find(host_path("DEST").string() + "/NEW.TXT]"), std::string::npos) << screen();
+}
+
+TEST_F(ExecTest, ExtensionlessHostProgramRunsAsNameExe) {
+  install("argecho", "tool");
+  EXPECT_EQ(exec("C:\\TOOL.EXE", "ok"), 0);
+  EXPECT_NE(screen().find("[ok]"), std::string::npos) << screen();
+}
+
+TEST_F(ExecTest, StartFailuresGiveDosErrors) {
+  install("argecho", "NOEXEC.COM", fs::perms::owner_read | fs::perms::owner_write);
+  make_dir("DIR.EXE");
+  write_file("PLAIN.BAT", "echo hi\r\n");
+  struct Case {
+    const char* path;
+    uint16_t code;
+  };
+  const Case cases[] = {
+      {"C:\\MISSING.EXE", DOSERR_FILE_NOT_FOUND},
+      {"C:\\NODIR\\X.EXE", DOSERR_PATH_NOT_FOUND},
+      {"C:\\NOEXEC.COM", DOSERR_INVALID_FORMAT},
+      {"C:\\DIR.EXE", DOSERR_INVALID_FORMAT},
+      {"C:\\PLAIN.BAT", DOSERR_INVALID_FORMAT},  // no COMMAND.COM to run it
+  };
+  for (const Case& c : cases) EXPECT_EQ(exec(c.path, ""), c.code) << c.path;
+  EXPECT_EQ(screen(), "");  // nothing ran
+}
+
+TEST_F(ExecTest, BatchFileRunsThroughCommandInterpreter) {
+  install("argecho", "COMMAND.COM");
+  write_file("JOB.BAT", "echo hi\r\n");
+  ASSERT_EQ(exec("C:\\JOB.BAT", "one"), 0);
+  std::string s = screen();
+  EXPECT_NE(s.find("[/C][" + host_path("JOB.BAT").string() + "][one]"), std::string::npos) << s;
+}
+
+TEST_F(ExecTest, ProgramReceivesTheKeysTyped) {
+  install("readkeys", "READKEYS.COM");
+  int stage = 0;
+  machine().set_frontend(std::make_unique<HookFrontend>([this, &stage](host::Machine& m) {
+    if (stage == 0 && m.adapter().text_line(0) == "ready") {
+      press("a");
+      press("ENTER");
+      press("UP");
+      stage = 1;
+      return true;
+    }
+    return false;
+  }));
+  ASSERT_EQ(exec("C:\\READKEYS.COM", "5"), 0);
+  EXPECT_EQ(machine().adapter().text_line(1), "keys: 61 0d 1b 5b 41");
+}
+
+TEST_F(ExecTest, ShellConsoleTextFollowsWhereTheProgramLeftTheCursor) {
+  install("argecho", "ARGECHO.COM");
+  ASSERT_EQ(exec("C:\\ARGECHO.COM", "x"), 0);
+  int row = machine().adapter().cursor_row();
+  dos_write_console("Press any key to return to shell.\n");
+  EXPECT_EQ(machine().adapter().text_line(row), "Press any key to return to shell.");
+}
+
+}  // namespace
