@@ -40,7 +40,7 @@ TEST(Speaker, ToneSoundsWhileBothGateBitsAreSet) {
   std::vector<uint32_t> heard;
   s.set_listener([&](uint32_t hz) { heard.push_back(hz); });
   s.port_out(0x43, 0xB6);
-  s.port_out(0x42, 0x54);  // 2386 = 0952h: 500 Hz
+  s.port_out(0x42, 0x52);  // 2386 = 0952h: 500 Hz
   s.port_out(0x42, 0x09);
   EXPECT_EQ(s.tone(), 0u);
   s.port_out(0x61, s.port_in(0x61) | 1);  // timer gate alone: silent

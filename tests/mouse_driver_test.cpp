@@ -28,6 +28,12 @@ TEST(MouseDriver, ResetAnswersInstalledWithTwoButtons) {
   d.motion(&dx, &dy);
   EXPECT_EQ(dx, 0);
   EXPECT_EQ(dy, 0);
+  // A host pointer position from before the reset is reported after it.
+  d.move_to(10, 20);
+  d.reset(&buttons);
+  d.motion(&dx, &dy);
+  EXPECT_EQ(dx, -150);
+  EXPECT_EQ(dy, -80);
   MouseDriver none(false);
   EXPECT_EQ(none.reset(&buttons), 0);
   EXPECT_EQ(buttons, 0);

@@ -3,6 +3,7 @@
 // the script and the shell ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -56,20 +57,21 @@ TEST(ScriptParse, BadLinesStopWithTheirLineNumber) {
 
 TEST(ScriptParse, CommandsExpandAsPlayed) {
   auto p = ScriptPlayer::parse(
-      "type \"a \"b\"  # says a, space, quote, b\n"
+      "type \"a \"b\"  # a, space, quote, b\n"
       "click 5 6\n"
       "mouse-up right\n"
       "save-text out file.txt\n");
   const auto& c = p->commands();
-  ASSERT_EQ(c.size(), 8u);
+  ASSERT_EQ(c.size(), 9u);
   EXPECT_EQ(c[0].a, 'a' << 8 | 0x1E);
   EXPECT_EQ(c[2].a, '"' << 8 | 0x28);
+  EXPECT_EQ(c[3].a, 'b' << 8 | 0x30);
   EXPECT_EQ(c[4].op, ScriptPlayer::Op::MouseTo);
   EXPECT_EQ(c[5].op, ScriptPlayer::Op::MouseDown);
   EXPECT_EQ(c[6].op, ScriptPlayer::Op::MouseUp);
   EXPECT_EQ(c[6].line, 2);
-  EXPECT_EQ(c[7].b, 0);
-  EXPECT_EQ(c[7].text, "out file.txt");
+  EXPECT_EQ(c[7].a, 2);  // the right button
+  EXPECT_EQ(c[8].text, "out file.txt");
 }
 
 TEST(ScriptParse, MissingFileIsLineZero) {
@@ -116,9 +118,9 @@ int key_shell() {
   }
 }
 
-// Polls forever.
+// Reads keys and never ends.
 int idle_shell() {
-  for (;;) dos_key_waiting();
+  for (;;) dos_read_key();
 }
 
 TEST_F(ScriptRunTest, KeysArriveInOrderAndTheRunEndsWithTheShell) {
@@ -175,6 +177,22 @@ int mouse_shell() {
   }
 }
 
+// Reads the time many times before it asks for a key: the script must not
+// have set the clock by then.
+int late_key_shell() {
+  for (int i = 0; i < 1000; ++i)
+    if (dos_get_time().hour == 23) return 1;
+  for (;;) {
+    if (!dos_key_waiting()) continue;
+    int hour = dos_get_time().hour;
+    if (dos_read_key() == 0x1B) dos_terminate(hour == 23 ? 0 : 4);
+  }
+}
+
+TEST_F(ScriptRunTest, NothingPlaysBeforeTheShellFirstAsksForAKey) {
+  EXPECT_EQ(run("clock \"2001-01-01 23:00:00\"\nkey ESC\n", late_key_shell), 0);
+}
+
 TEST_F(ScriptRunTest, ClickIsSeenAsPressAndReleaseAtItsPlace) {
   EXPECT_EQ(run("click 300 50\nmouse-move -10 5\nmouse-down right\nmouse-up right\nkey ESC\n",
                 mouse_shell),
@@ -182,15 +200,25 @@ TEST_F(ScriptRunTest, ClickIsSeenAsPressAndReleaseAtItsPlace) {
   EXPECT_EQ(g_presses, "1@300,50 0@300,50 2@290,55 0@290,55 ");
 }
 
+// Counts the different seconds it sees; at Esc, ends with 0 when the time
+// is 10:00:05.
+int g_seconds_seen = 0;
 int clock_shell() {
+  g_seconds_seen = 0;
+  int last = -1;
   for (;;) {
+    bool key = dos_key_waiting();
     DosTime t = dos_get_time();
-    if (t.hour == 10 && t.minute == 0 && t.second == 5) dos_terminate(0);
+    if (t.second != last) ++g_seconds_seen;
+    last = t.second;
+    if (key && dos_read_key() == 0x1B)
+      dos_terminate(t.hour == 10 && t.minute == 0 && t.second == 5 ? 0 : 4);
   }
 }
 
 TEST_F(ScriptRunTest, AdvanceMovesTheClockOneSecondPerPoll) {
-  EXPECT_EQ(run("clock \"2001-01-01 09:59:50\"\nadvance 15\n", clock_shell), 0);
+  EXPECT_EQ(run("clock \"2001-01-01 09:59:50\"\nadvance 15\nkey ESC\n", clock_shell), 0);
+  EXPECT_GE(g_seconds_seen, 7);  // seen on the way, not in one jump
 }
 
 int screen_shell() {

@@ -112,8 +112,8 @@ TEST_F(SettingsTest, ThirteenthCharacterIsDroppedAndTheRestIsTheNextValue) {
   // 123456789012 is 6676 in 16 bits, 20 in 8: a VGA mode line, 20 - 32.
   EXPECT_EQ(settings.mode_setting, 244);
   EXPECT_EQ(settings.title_active_colour, 456 & 0xFF);
-  // Every value moved down one line: line 22's 0 became saver_name's line.
-  EXPECT_STREQ(settings.saver_name, "0");
+  // Line 23 keeps 12 characters the same way.
+  EXPECT_STREQ(settings.saver_name, "ABCDEFGHIJKL");
 }
 
 TEST_F(SettingsTest, SaverNameKeepsTwelveCharactersAsTheyAre) {

@@ -36,12 +36,17 @@ class Keyboard {
 
   // Keys taken out of the buffer so far (the script player waits on it).
   uint64_t keys_read() const { return keys_read_; }
+  // Set by the first DOS key call: the program is up and asks for input
+  // (the script player starts then, so start-up has drawn its screen).
+  void mark_asked() { asked_ = true; }
+  bool asked() const { return asked_; }
 
  private:
   std::deque<std::pair<uint8_t, uint8_t>> buffer_;
   std::optional<uint8_t> pending_scan_;
   bool break_pending_ = false;
   uint64_t keys_read_ = 0;
+  bool asked_ = false;
 };
 
 }  // namespace host

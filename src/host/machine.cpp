@@ -174,7 +174,7 @@ int Machine::run(int (*shell_main)()) {
   running_ = false;
   if (script_ && script_->has_unplayed_lines(*this)) {
     std::fprintf(stderr, "script:%d: the shell ended before this line was played\n",
-                 script_->current_line());
+                 script_->first_unplayed_line(*this));
     return 3;
   }
   return status;

@@ -255,7 +255,7 @@ FarAddress Memory::address_of(const void* pointer) const {
   if (!contains(pointer)) return {0, 0};
   size_t linear = static_cast<size_t>(static_cast<const uint8_t*>(pointer) - bytes_.get());
   size_t data = size_t{kDataSegment} << 4;
-  if (linear >= data && linear < data + 0x10000)
+  if (near_->owns(pointer) && linear < data + 0x10000)
     return {static_cast<uint16_t>(linear - data), kDataSegment};
   return {static_cast<uint16_t>(linear & 0xF), static_cast<uint16_t>(linear >> 4)};
 }

@@ -66,8 +66,9 @@ class Memory {
   // The emulated address space.
   uint8_t* base() { return bytes_.get(); }
   bool contains(const void* pointer) const;
-  // Near blocks get the data segment as their segment; anything else in the
-  // address space is normalised (offset below 16). {0, 0} outside it.
+  // Near blocks get the data segment as their segment (as long as they lie
+  // in its 64 KB); anything else in the address space is normalised (offset
+  // below 16). {0, 0} outside it.
   FarAddress address_of(const void* pointer) const;
   // Null for 0000:0000 and for addresses past 1 MB.
   void* pointer_to(FarAddress address);

@@ -48,7 +48,8 @@ uint16_t MouseDriver::reset(uint16_t* buttons) {
   y_ = kResetY;
   clamp_position();
   count_x_ = count_y_ = 0;
-  target_.reset();
+  // A seamless target stays: the host pointer is still where it was, and
+  // the next report brings the driver there.
   if (buttons) *buttons = kButtonCount;
   return 0xFFFF;
 }

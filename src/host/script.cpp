@@ -203,6 +203,12 @@ bool ScriptPlayer::has_unplayed_lines(Machine& machine) const {
   return busy_ && current_->op == Op::Key && machine.keyboard().keys_read() == mark_;
 }
 
+int ScriptPlayer::first_unplayed_line(Machine& machine) const {
+  if (busy_ && current_->op == Op::Key && machine.keyboard().keys_read() == mark_)
+    return current_->line;
+  return next_ < commands_.size() ? commands_[next_].line : 0;
+}
+
 int ScriptPlayer::current_line() const {
   if (busy_ && current_) return current_->line;
   return next_ < commands_.size() ? commands_[next_].line : 0;
@@ -231,9 +237,15 @@ bool ScriptPlayer::start(Machine& machine, const Command& c) {
       return true;
     }
     case Op::Wait:
-    case Op::Advance:
       polls_left_ = c.a;
       return c.a > 0;
+    case Op::Advance:
+      // One second now and one on each later poll; the command ends on the
+      // poll after the last second, so the shell has seen it.
+      if (c.a == 0) return false;
+      machine.clock().advance(1);
+      polls_left_ = c.a - 1;
+      return true;
     case Op::SetClock:
       machine.clock().set(*Clock::parse(c.text));
       return false;
@@ -251,8 +263,10 @@ bool ScriptPlayer::still_busy(Machine& machine) {
     case Op::Wait:
       return --polls_left_ > 0;
     case Op::Advance:
+      if (polls_left_ == 0) return false;
       machine.clock().advance(1);
-      return --polls_left_ > 0;
+      --polls_left_;
+      return true;
     case Op::MouseMove:
     case Op::MouseTo:  // seen once the shell has read the motion counters
       if (machine.mouse().motion_reads() != mark_) return false;
@@ -264,6 +278,7 @@ bool ScriptPlayer::still_busy(Machine& machine) {
 }
 
 bool ScriptPlayer::step(Machine& machine) {
+  if (!machine.keyboard().asked()) return false;
   bool activity = false;
   if (busy_) {
     busy_ = still_busy(machine);

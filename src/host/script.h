@@ -14,7 +14,9 @@
 //   save-pixels FILE    binary PGM of the adapter's colour indexes
 //   save-text FILE      the 80 x 25 text screen as 25 lines
 //
-// `#` starts a comment; blank lines are skipped. A key is queued when the
+// `#` starts a comment; blank lines are skipped. Playing starts when the
+// program first asks DOS for a key, so that start-up has drawn its screen
+// before the first line runs. A key is queued when the
 // player reaches it and the next line waits until the shell has read it; a
 // mouse state waits until the shell has asked the driver (or a few polls
 // pass, for a shell that is not reading the mouse just then).
@@ -63,6 +65,8 @@ class ScriptPlayer {
   bool has_unplayed_lines(Machine& machine) const;
   // The line of the command being played or next to play.
   int current_line() const;
+  // The first line the shell did not get to (see has_unplayed_lines).
+  int first_unplayed_line(Machine& machine) const;
   const std::vector<Command>& commands() const { return commands_; }
 
   // How many polls a mouse state waits for the shell to ask the driver.

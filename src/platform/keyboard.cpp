@@ -30,6 +30,7 @@ bool is_extended(uint8_t ch, uint8_t scan) { return ch == 0 || (ch == 0xE0 && sc
 
 bool dos_key_waiting() {
   host::Machine& m = host::machine();
+  m.keyboard().mark_asked();
   m.poll();
   while (check_break(m)) {
   }
@@ -39,6 +40,7 @@ bool dos_key_waiting() {
 uint8_t dos_read_key() {
   host::Machine& m = host::machine();
   host::Keyboard& kb = m.keyboard();
+  kb.mark_asked();
   if (auto& owed = kb.pending_scan(); owed) {
     uint8_t scan = *owed;
     owed.reset();
