@@ -16,12 +16,10 @@ double pixel_aspect(int w, int h) {
 
 Rect picture_rect(int window_w, int window_h) {
   if (window_w <= 0 || window_h <= 0) return {0, 0, 0, 0};
-  // Integer arithmetic, so that a 4:3 window is filled exactly.
-  int w = window_w, h = window_w * 3 / 4;
-  if (h > window_h) {
-    h = window_h;
-    w = window_h * 4 / 3;
-  }
+  // Whole 4:3 steps, so the picture is exactly 4:3 and a 4:3 window is
+  // filled to the pixel.
+  int unit = std::min(window_w / 4, window_h / 3);
+  int w = unit * 4, h = unit * 3;
   return {(window_w - w) / 2, (window_h - h) / 2, w, h};
 }
 

@@ -16,7 +16,8 @@ struct Rect {
 };
 
 // The emulated picture's pixel aspect (width over height of one pixel) when
-// a w x h picture fills a 4:3 screen: 1.0 for 640x480, 2.4 for 640x200.
+// a w x h picture fills a 4:3 screen, (4/3) / (w/h): 1.0 for 640x480, 5/12
+// for 640x200 (tall pixels).
 double pixel_aspect(int w, int h);
 
 // The largest 4:3 rectangle inside a window of this size, centred (bars
