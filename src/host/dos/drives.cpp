@@ -149,7 +149,7 @@ uint16_t DosKernel::change_directory(const char* path) {
   uint16_t error = resolve(path, Want::kExisting, &r);
   if (error == DOSERR_FAIL) return fail(error);
   if (error || !r.is_dir) return fail(DOSERR_PATH_NOT_FOUND);
-  std::string dir = r.dos_directory();
+  std::string dir = r.dos_full();
   if (dir.size() > kMaxDirectory) return fail(DOSERR_PATH_NOT_FOUND);
   drives_[r.drive].directory = dir;
   return 0;

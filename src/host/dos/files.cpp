@@ -51,8 +51,7 @@ uint16_t DosKernel::remove_directory(const char* path) {
     return fail(error == DOSERR_FAIL ? error : uint16_t(DOSERR_PATH_NOT_FOUND));
   if (r.last.empty()) return fail(DOSERR_ACCESS_DENIED);  // a root
   if (!r.is_dir) return fail(DOSERR_PATH_NOT_FOUND);
-  std::string dir = r.dos_directory();
-  dir = dir.empty() ? r.last : dir + "\\" + r.last;
+  std::string dir = r.dos_full();
   const std::string& current = drives_[r.drive].directory;
   if (current == dir || (current.size() > dir.size() && current.compare(0, dir.size(), dir) == 0 &&
                          current[dir.size()] == '\\'))

@@ -54,9 +54,11 @@ std::string volume_label(const std::string& host_root, uint8_t drive) {
   for (char c : upper_ascii(base))
     if (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') label += c;
   if (label.empty()) label = std::string("DRIVE_") + static_cast<char>('A' + drive);
-  label = label.substr(0, 11);
-  if (label.size() > 8) label.insert(8, ".");
-  return label;
+  if (label.size() <= 8) return label;
+  std::string dotted = label.substr(0, 8);
+  dotted += '.';
+  dotted.append(label, 8, 3);
+  return dotted;
 }
 
 }  // namespace
@@ -68,7 +70,9 @@ uint8_t host_attributes(const std::string& host_path, const std::string& host_na
   else if (S_ISREG(st.st_mode)) a |= ATTR_ARCHIVE;
   else a |= ATTR_SYSTEM;  // devices, pipes, sockets: nothing to open as a file
   if (!host_name.empty() && host_name[0] == '.') a |= ATTR_HIDDEN;
-  if (::access(host_path.c_str(), W_OK) != 0) a |= ATTR_READ_ONLY;
+  // No write bit at all is read-only too, also for a superuser, whom
+  // access() lets write everything.
+  if (!(st.st_mode & 0222) || ::access(host_path.c_str(), W_OK) != 0) a |= ATTR_READ_ONLY;
   return a;
 }
 
@@ -154,7 +158,5 @@ uint16_t DosKernel::find_next() {
   if (s.next >= s.entries.size()) searches_.erase(it);  // nothing more to give
   return 0;
 }
-
-void DosKernel::release_searches() { searches_.clear(); }
 
 }  // namespace host

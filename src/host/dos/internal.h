@@ -39,6 +39,8 @@ struct ResolvedPath {
   bool is_root() const { return components.empty() && last.empty(); }
   // "DOS\UTIL" of the directory path (components, without drive).
   std::string dos_directory() const;
+  // The same with the last component: the whole path below the root.
+  std::string dos_full() const;
 };
 
 // A search of 4Eh/4Fh: the matches, taken when it started.

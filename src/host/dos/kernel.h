@@ -142,9 +142,6 @@ class DosKernel {
   enum class Want : uint8_t { kExisting, kParent };
   uint16_t resolve(const char* dos_path, Want want, ResolvedPath* out);
 
-  // find.cpp
-  void release_searches();
-
   // streams.cpp
   bool valid(DosFile* file) const;
 

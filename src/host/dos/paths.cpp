@@ -17,6 +17,12 @@ std::string ResolvedPath::dos_directory() const {
   return out;
 }
 
+std::string ResolvedPath::dos_full() const {
+  std::string dir = dos_directory();
+  if (last.empty()) return dir;
+  return dir.empty() ? last : dir + "\\" + last;
+}
+
 std::string join_host(const std::string& dir, const std::string& name) {
   if (dir.empty() || dir == "/") return "/" + name;
   return dir + "/" + name;

@@ -1,0 +1,577 @@
+// The DOS kernel over temporary host directories: paths, find, errors,
+// streams, critical errors, and the platform functions that reach it.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/dos/kernel.h"
+#include "platform/dos.h"
+#include "support/machine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CriticalCall {
+  uint16_t ax, di;
+};
+
+class DosKernelTest : public ::testing::Test {
+ protected:
+  // C: is <tmp>/c (the working directory unless a test says otherwise).
+  void SetUp() override {
+    c_ = tmp_.path() / "c";
+    fs::create_directories(c_);
+    options_.drives.push_back({'C', c_.string()});
+    options_.host_cwd = c_.string();
+  }
+
+  host::DosKernel& kernel() {
+    if (!kernel_) {
+      kernel_ = std::make_unique<host::DosKernel>(options_, [this](uint16_t ax, uint16_t di) {
+        calls_.push_back({ax, di});
+        return answer_ ? answer_(calls_.size()) : uint8_t{3};
+      });
+    }
+    return *kernel_;
+  }
+
+  fs::path write(const fs::path& path, std::string_view content) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  fs::path write_c(const std::string& name, std::string_view content) { return write(c_ / name, content); }
+  std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void map(char letter, const fs::path& dir, bool read_only = false) {
+    options_.drives.push_back({letter, dir.string(), read_only});
+  }
+
+  // Every name that find-first/next give for the pattern, in order.
+  std::vector<std::string> find_all(const char* pattern, uint16_t attributes) {
+    std::vector<std::string> names;
+    FindRecord record{};
+    kernel().set_dta(&record);
+    for (uint16_t e = kernel().find_first(pattern, attributes); e == 0; e = kernel().find_next())
+      names.push_back(record.name);
+    return names;
+  }
+
+  std::string read_stream(const char* path, const char* mode) {
+    DosFile* f = kernel().fopen(path, mode);
+    if (!f) return "<no file>";
+    std::string out;
+    for (int c; (c = kernel().fgetc(f)) != DOS_EOF;) out += static_cast<char>(c);
+    kernel().fclose(f);
+    return out;
+  }
+
+  static bool is_root() { return geteuid() == 0; }
+
+  testing_support::TempDir tmp_;
+  fs::path c_;
+  host::Options options_;
+  std::vector<CriticalCall> calls_;
+  std::function<uint8_t(size_t call)> answer_;
+  std::unique_ptr<host::DosKernel> kernel_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(DosKernelTest, PathsMatchAnyCaseAndEitherSlashAndNeverClimbAboveTheRoot) {
+  write_c("Docs/Readme.txt", "hello");
+  write(tmp_.path() / "secret" / "key.txt", "no");
+  for (const char* path : {"C:\\DOCS\\README.TXT", "c:/docs/readme.txt", "\\Docs\\.\\Readme.Txt",
+                           "C:\\..\\..\\DOCS\\README.TXT", "C:\\DOCS\\..\\DOCS\\README.TXT", "DOCS\\README.TXT"})
+    EXPECT_EQ(read_stream(path, "rb"), "hello") << path;
+
+  uint16_t error = 0;
+  EXPECT_EQ(kernel().host_path("C:\\..\\..", &error), c_.string());
+  EXPECT_FALSE(kernel().host_path("C:\\..\\SECRET\\KEY.TXT", &error));
+  EXPECT_EQ(error, DOSERR_PATH_NOT_FOUND);
+  EXPECT_EQ(kernel().change_directory("\\..\\.."), 0);
+  char dir[64];
+  ASSERT_EQ(kernel().get_directory(0, dir), 0);
+  EXPECT_STREQ(dir, "");
+}
+
+TEST_F(DosKernelTest, CurrentDirectoriesArePerDriveAndStartAtTheHostWorkingDirectory) {
+  fs::create_directories(c_ / "Work" / "Sub");
+  fs::path d = tmp_.path() / "d";
+  fs::create_directories(d / "games");
+  map('D', d);
+  options_.host_cwd = (c_ / "Work").string();
+
+  char dir[64];
+  EXPECT_EQ(kernel().get_drive(), 2);
+  ASSERT_EQ(kernel().get_directory(0, dir), 0);
+  EXPECT_STREQ(dir, "WORK");
+  EXPECT_EQ(kernel().change_directory("sub"), 0);
+  EXPECT_EQ(kernel().change_directory("D:\\GAMES\\"), 0);  // another drive's directory
+  EXPECT_EQ(kernel().get_drive(), 2) << "3Bh does not switch drives";
+  ASSERT_EQ(kernel().get_directory(3, dir), 0);
+  EXPECT_STREQ(dir, "WORK\\SUB");
+  ASSERT_EQ(kernel().get_directory(4, dir), 0);
+  EXPECT_STREQ(dir, "GAMES");
+  EXPECT_EQ(kernel().current_host_directory(), (c_ / "Work" / "Sub").string());
+
+  EXPECT_GE(kernel().select_drive(3), 5);
+  EXPECT_EQ(kernel().get_drive(), 3);
+  EXPECT_EQ(kernel().current_host_directory(), (d / "games").string());
+  kernel().select_drive(16);  // Q: is not mapped: nothing changes
+  EXPECT_EQ(kernel().get_drive(), 3);
+  EXPECT_EQ(kernel().get_directory(17, dir), DOSERR_INVALID_DRIVE);
+  EXPECT_EQ(kernel().dos_path((c_ / "Work" / "Sub").string()), "C:\\WORK\\SUB");
+  EXPECT_EQ(kernel().dos_path((d / "games").string()), "D:\\GAMES") << "the closest root wins";
+}
+
+TEST_F(DosKernelTest, FindListsDotsFirstThenSortedNamesFilteredByTheAttributeMask) {
+  write_c("dir/b.txt", "bb");
+  write_c("dir/A.TXT", "a");
+  write_c("dir/.hidden", "");
+  write_c("dir/longfilename.txt", "");
+  fs::create_directories(c_ / "dir" / "sub");
+  fs::path tool = write_c("dir/tool", "#!/bin/sh\n");
+  fs::permissions(tool, fs::perms::owner_all);
+
+  EXPECT_EQ(find_all("C:\\DIR\\*.*", 0), (Names{"A.TXT", "B.TXT", "LONGFI~1.TXT", "TOOL.EXE"}));
+  EXPECT_EQ(find_all("C:\\DIR\\*.*", ATTR_DIRECTORY),
+            (Names{".", "..", "A.TXT", "B.TXT", "LONGFI~1.TXT", "SUB", "TOOL.EXE"}));
+  EXPECT_EQ(find_all("C:\\DIR\\*.*", ATTR_DIRECTORY | ATTR_HIDDEN),
+            (Names{".", "..", "A.TXT", "B.TXT", "HIDDEN~1", "LONGFI~1.TXT", "SUB", "TOOL.EXE"}));
+  EXPECT_EQ(find_all("C:\\DIR\\?.TXT", 0), (Names{"A.TXT", "B.TXT"}));
+  EXPECT_EQ(find_all("C:\\DIR\\SUB", ATTR_DIRECTORY), (Names{"SUB"}));
+  EXPECT_EQ(find_all("C:\\DIR\\SUB", 0), Names{}) << "directories need 10h";
+  EXPECT_EQ(find_all("C:\\*.*", ATTR_DIRECTORY), (Names{"DIR"})) << "no dots in a root";
+  EXPECT_EQ(find_all("C:\\*.*", ATTR_VOLUME), (Names{"C"})) << "the label, asked for alone";
+
+  // The executable is reached by its listed name.
+  EXPECT_EQ(read_stream("C:\\DIR\\TOOL.EXE", "rb"), "#!/bin/sh\n");
+}
+
+TEST_F(DosKernelTest, FindRecordHoldsAttributesPackedTimeSizeAndNameAtItsOffset) {
+  fs::path f = write_c("Report.Txt", std::string(1234, 'x'));
+  struct tm t {};
+  t.tm_year = 94, t.tm_mon = 5, t.tm_mday = 15, t.tm_hour = 9, t.tm_min = 30, t.tm_sec = 42, t.tm_isdst = -1;
+  struct utimbuf times {mktime(&t), mktime(&t)};
+  ASSERT_EQ(utime(f.c_str(), &times), 0);
+
+  uint8_t bytes[sizeof(FindRecord) + 2];
+  std::memset(bytes, 0xEE, sizeof bytes);
+  auto* record = reinterpret_cast<FindRecord*>(bytes + 1);
+  kernel().set_dta(record);
+  ASSERT_EQ(kernel().find_first("*.TXT", 0), 0);
+  EXPECT_STREQ(reinterpret_cast<char*>(bytes + 1 + 0x1E), "REPORT.TXT");
+  EXPECT_EQ(record->attributes, ATTR_ARCHIVE);
+  EXPECT_EQ(record->size, 1234u);
+  EXPECT_EQ(record->date, (14 << 9) | (6 << 5) | 15);
+  EXPECT_EQ(record->time, (9 << 11) | (30 << 5) | 21);
+  EXPECT_EQ(bytes[0], 0xEE);
+  EXPECT_EQ(bytes[sizeof bytes - 1], 0xEE);
+  EXPECT_EQ(kernel().get_dta(), record);
+}
+
+TEST_F(DosKernelTest, FindErrorsAndInterleavedSearches) {
+  for (int i = 0; i < 3; ++i) {
+    write_c("one/F" + std::to_string(i) + ".TXT", "");
+    write_c("two/G" + std::to_string(i) + ".TXT", "");
+  }
+  EXPECT_EQ(kernel().find_first("C:\\ONE\\*.BAK", 0), DOSERR_NO_MORE_FILES);
+  EXPECT_EQ(kernel().find_first("C:\\ONE\\NONE.TXT", 0), DOSERR_FILE_NOT_FOUND);
+  EXPECT_EQ(kernel().find_first("C:\\NONE\\*.*", 0), DOSERR_PATH_NOT_FOUND);
+  EXPECT_EQ(kernel().find_first("Q:\\*.*", 0), DOSERR_PATH_NOT_FOUND);
+
+  FindRecord a{}, b{};
+  kernel().set_dta(&a);
+  ASSERT_EQ(kernel().find_first("C:\\ONE\\*.*", 0), 0);
+  kernel().set_dta(&b);
+  ASSERT_EQ(kernel().find_first("C:\\TWO\\*.*", 0), 0);
+  kernel().set_dta(&a);
+  ASSERT_EQ(kernel().find_next(), 0);
+  EXPECT_STREQ(a.name, "F1.TXT");
+  kernel().set_dta(&b);
+  ASSERT_EQ(kernel().find_next(), 0);
+  EXPECT_STREQ(b.name, "G1.TXT");
+  ASSERT_EQ(kernel().find_next(), 0);
+  EXPECT_EQ(kernel().find_next(), DOSERR_NO_MORE_FILES);
+  EXPECT_EQ(kernel().find_next(), DOSERR_NO_MORE_FILES);
+  FindRecord blank{};
+  kernel().set_dta(&blank);
+  EXPECT_EQ(kernel().find_next(), DOSERR_NO_MORE_FILES) << "a record no search filled";
+}
+
+TEST_F(DosKernelTest, OperationsReportDosErrorNumbers) {
+  write_c("file.txt", "x");
+  write_c("full/inside.txt", "x");
+  fs::create_directories(c_ / "empty");
+  fs::create_directories(c_ / "here");
+  fs::path d = tmp_.path() / "d";
+  fs::create_directories(d);
+  map('D', d);
+  options_.host_cwd = (c_ / "here").string();
+  std::string deep = "C:\\" + std::string(130, 'A');
+
+  struct Case {
+    const char* what;
+    std::function<uint16_t(host::DosKernel&)> call;
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {"delete missing", [](auto& k) { return k.delete_file("NOPE.TXT"); }, DOSERR_FILE_NOT_FOUND},
+      {"delete in missing dir", [](auto& k) { return k.delete_file("\\NODIR\\X.TXT"); }, DOSERR_PATH_NOT_FOUND},
+      {"delete a directory", [](auto& k) { return k.delete_file("\\EMPTY"); }, DOSERR_ACCESS_DENIED},
+      {"delete with wildcards", [](auto& k) { return k.delete_file("\\*.TXT"); }, DOSERR_FILE_NOT_FOUND},
+      {"mkdir existing", [](auto& k) { return k.make_directory("\\EMPTY"); }, DOSERR_ACCESS_DENIED},
+      {"mkdir over a file", [](auto& k) { return k.make_directory("\\FILE.TXT"); }, DOSERR_ACCESS_DENIED},
+      {"mkdir in missing parent", [](auto& k) { return k.make_directory("\\NODIR\\NEW"); }, DOSERR_PATH_NOT_FOUND},
+      {"mkdir bad name", [](auto& k) { return k.make_directory("\\A B"); }, DOSERR_PATH_NOT_FOUND},
+      {"rmdir not empty", [](auto& k) { return k.remove_directory("\\FULL"); }, DOSERR_ACCESS_DENIED},
+      {"rmdir current", [](auto& k) { return k.remove_directory("C:\\HERE"); }, DOSERR_CURRENT_DIRECTORY},
+      {"rmdir missing", [](auto& k) { return k.remove_directory("\\NODIR"); }, DOSERR_PATH_NOT_FOUND},
+      {"rmdir a file", [](auto& k) { return k.remove_directory("\\FILE.TXT"); }, DOSERR_PATH_NOT_FOUND},
+      {"rmdir root", [](auto& k) { return k.remove_directory("C:\\"); }, DOSERR_ACCESS_DENIED},
+      {"rename missing", [](auto& k) { return k.rename("\\NOPE", "\\NEW"); }, DOSERR_FILE_NOT_FOUND},
+      {"rename onto existing", [](auto& k) { return k.rename("\\FILE.TXT", "\\EMPTY"); }, DOSERR_ACCESS_DENIED},
+      {"rename to own dir", [](auto& k) { return k.rename("\\FULL\\INSIDE.TXT", "\\FULL"); }, DOSERR_ACCESS_DENIED},
+      {"rename across drives", [](auto& k) { return k.rename("C:\\FILE.TXT", "D:\\FILE.TXT"); },
+       DOSERR_NOT_SAME_DEVICE},
+      {"rename into missing dir", [](auto& k) { return k.rename("\\FILE.TXT", "\\NODIR\\F"); }, DOSERR_PATH_NOT_FOUND},
+      {"chdir missing", [](auto& k) { return k.change_directory("\\NODIR"); }, DOSERR_PATH_NOT_FOUND},
+      {"chdir to a file", [](auto& k) { return k.change_directory("\\FILE.TXT"); }, DOSERR_PATH_NOT_FOUND},
+      {"chdir unknown drive", [](auto& k) { return k.change_directory("Q:\\"); }, DOSERR_PATH_NOT_FOUND},
+      {"attributes missing", [](auto& k) { uint16_t a; return k.get_attributes("\\NOPE", &a); },
+       DOSERR_FILE_NOT_FOUND},
+      {"over-long path", [&](auto& k) { return k.make_directory(deep.c_str()); }, DOSERR_PATH_NOT_FOUND},
+      {"null path", [](auto& k) { return k.delete_file(nullptr); }, DOSERR_PATH_NOT_FOUND},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(kernel()), c.expected) << c.what;
+  EXPECT_TRUE(fs::exists(c_ / "file.txt"));
+  EXPECT_TRUE(fs::exists(c_ / "full" / "inside.txt"));
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(DosKernelTest, ChangesReachTheHostAndNewNamesKeepTheirCase) {
+  write_c("old.txt", "data");
+  EXPECT_EQ(kernel().make_directory("C:\\Letters"), 0);
+  EXPECT_TRUE(fs::is_directory(c_ / "Letters"));
+  EXPECT_EQ(kernel().rename("OLD.TXT", "letters\\New.txt"), 0);
+  EXPECT_EQ(read(c_ / "Letters" / "New.txt"), "data");
+  EXPECT_EQ(kernel().rename("\\LETTERS\\NEW.TXT", "\\letters\\new.TXT"), 0) << "the same entry";
+  EXPECT_EQ(find_all("\\LETTERS\\*.*", 0), (Names{"NEW.TXT"}));
+  EXPECT_EQ(kernel().rename("\\LETTERS", "\\MAIL"), 0);
+  uint16_t attributes = 0;
+  EXPECT_EQ(kernel().get_attributes("\\MAIL", &attributes), 0);
+  EXPECT_EQ(attributes, ATTR_DIRECTORY);
+  EXPECT_EQ(kernel().get_attributes("\\MAIL\\NEW.TXT", &attributes), 0);
+  EXPECT_EQ(attributes, ATTR_ARCHIVE);
+  EXPECT_EQ(kernel().delete_file("\\MAIL\\NEW.TXT"), 0);
+  EXPECT_EQ(kernel().remove_directory("\\MAIL"), 0);
+  EXPECT_TRUE(fs::is_empty(c_));
+}
+
+TEST_F(DosKernelTest, DirectoryPathsStopAtSixtyThreeCharacters) {
+  std::string path = "C:\\AAAAAAA";  // 7, then six of 9: 61 characters after "C:\"
+  ASSERT_EQ(kernel().make_directory(path.c_str()), 0);
+  for (int i = 0; i < 6; ++i) {
+    path += "\\BBBBBBBB";
+    ASSERT_EQ(kernel().make_directory(path.c_str()), 0) << path;
+  }
+  EXPECT_EQ(kernel().make_directory((path + "\\C").c_str()), 0) << "63 characters fit";
+  EXPECT_EQ(kernel().change_directory((path + "\\C").c_str()), 0);
+  EXPECT_EQ(kernel().make_directory((path + "\\CD").c_str()), DOSERR_PATH_NOT_FOUND);
+}
+
+TEST_F(DosKernelTest, TextStreamsDropCarriageReturnsEndAtCtrlZAndWriteCrLf) {
+  write_c("t.txt", std::string("a\r\nb\r\r\nc\x1A" "after", 14));
+  EXPECT_EQ(read_stream("T.TXT", "r"), "a\nb\nc");
+  EXPECT_EQ(read_stream("T.TXT", "rb"), std::string("a\r\nb\r\r\nc\x1A" "after", 14));
+
+  DosFile* f = kernel().fopen("T.TXT", "r");
+  char line[8];
+  ASSERT_NE(kernel().fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "a\n");
+  EXPECT_EQ(kernel().ftell(f), 3) << "raw position";
+  ASSERT_EQ(kernel().fseek(f, 3, 0), 0);
+  EXPECT_EQ(kernel().fgetc(f), 'b');
+  ASSERT_NE(kernel().fgets(line, 2, f), nullptr);  // room for one character
+  EXPECT_STREQ(line, "\n");
+  ASSERT_NE(kernel().fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "c");
+  EXPECT_EQ(kernel().fgets(line, sizeof line, f), nullptr);
+  EXPECT_TRUE(kernel().feof(f));
+  EXPECT_EQ(kernel().ftell(f), 8) << "stays on the Ctrl-Z";
+  kernel().rewind(f);
+  EXPECT_FALSE(kernel().feof(f));
+  char buffer[16];
+  EXPECT_EQ(kernel().fread(buffer, 1, sizeof buffer, f), 5u);
+  EXPECT_EQ(kernel().fclose(f), 0);
+
+  f = kernel().fopen("OUT.TXT", "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(kernel().fputs("one\ntwo", f), 0);
+  EXPECT_EQ(kernel().fputc('\n', f), '\n');
+  EXPECT_EQ(kernel().fwrite("3\n", 1, 2, f), 2u);
+  EXPECT_EQ(kernel().ftell(f), 13);
+  kernel().fclose(f);
+  EXPECT_EQ(read(c_ / "OUT.TXT"), "one\r\ntwo\r\n3\r\n");
+
+  f = kernel().fopen("OUT.BIN", "wb");
+  kernel().fwrite("a\nb\r\x1A", 1, 5, f);
+  kernel().fclose(f);
+  EXPECT_EQ(read(c_ / "OUT.BIN"), "a\nb\r\x1A");
+  EXPECT_EQ(read_stream("OUT.BIN", "rb"), "a\nb\r\x1A");
+
+  f = kernel().fopen("OUT.BIN", "ab");
+  kernel().fputc('!', f);
+  kernel().fclose(f);
+  EXPECT_EQ(read(c_ / "OUT.BIN"), "a\nb\r\x1A!");
+}
+
+TEST_F(DosKernelTest, StreamErrorsSetTheErrorFlagAndBadOpensFail) {
+  write_c("data.bin", "0123456789");
+  fs::create_directories(c_ / "dir");
+
+  DosFile* f = kernel().fopen("DATA.BIN", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(kernel().fputc('x', f), DOS_EOF);
+  EXPECT_TRUE(kernel().ferror(f));
+  EXPECT_EQ(kernel().fflags(f) & DOSFILE_ERROR, DOSFILE_ERROR);
+  kernel().rewind(f);
+  EXPECT_FALSE(kernel().ferror(f));
+  kernel().fclose(f);
+  EXPECT_EQ(read(c_ / "data.bin"), "0123456789");
+
+  f = kernel().fopen("DATA.BIN", "r+b");
+  char two[2];
+  ASSERT_EQ(kernel().fread(two, 1, 2, f), 2u);
+  EXPECT_EQ(kernel().fputc('X', f), 'X');  // read then write, no seek between
+  EXPECT_EQ(kernel().fgetc(f), '3');
+  kernel().fseek(f, -1, 2);
+  EXPECT_EQ(kernel().fgetc(f), '9');
+  EXPECT_EQ(kernel().fgetc(f), DOS_EOF);
+  EXPECT_TRUE(kernel().feof(f));
+  EXPECT_FALSE(kernel().ferror(f));
+  EXPECT_EQ(kernel().fseek(f, 0, 7), -1);
+  kernel().fclose(f);
+  EXPECT_EQ(read(c_ / "data.bin"), "01X3456789");
+
+  struct Case {
+    const char* path;
+    const char* mode;
+    uint16_t error;
+  };
+  const Case cases[] = {
+      {"NOPE.TXT", "r", DOSERR_FILE_NOT_FOUND}, {"\\NODIR\\X.TXT", "w", DOSERR_PATH_NOT_FOUND},
+      {"DIR", "rb", DOSERR_ACCESS_DENIED},      {"DATA.BIN", "rw", DOSERR_INVALID_FUNCTION},
+      {"DATA.BIN", "x", DOSERR_INVALID_FUNCTION}, {"Q:\\X.TXT", "r", DOSERR_PATH_NOT_FOUND},
+      {"BAD NAME.TXT", "w", DOSERR_PATH_NOT_FOUND}, {"\\", "r", DOSERR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(kernel().fopen(c.path, c.mode), nullptr) << c.path << " " << c.mode;
+    EXPECT_EQ(kernel().last_error(), c.error) << c.path << " " << c.mode;
+  }
+  EXPECT_EQ(kernel().fclose(nullptr), DOS_EOF);
+  EXPECT_EQ(kernel().fgetc(reinterpret_cast<DosFile*>(two)), DOS_EOF) << "not a stream of ours";
+  EXPECT_FALSE(fs::exists(c_ / "BAD NAME.TXT"));
+}
+
+TEST_F(DosKernelTest, ReadOnlyFilesRefuseWritesAndDeletes) {
+  fs::path f = write_c("locked.txt", "keep");
+  fs::permissions(f, fs::perms::owner_read);
+  uint16_t attributes = 0;
+  EXPECT_EQ(kernel().get_attributes("LOCKED.TXT", &attributes), 0);
+  EXPECT_EQ(attributes, ATTR_ARCHIVE | ATTR_READ_ONLY);
+  EXPECT_EQ(kernel().fopen("LOCKED.TXT", "w"), nullptr);
+  EXPECT_EQ(kernel().last_error(), DOSERR_ACCESS_DENIED);
+  EXPECT_EQ(kernel().delete_file("LOCKED.TXT"), DOSERR_ACCESS_DENIED);
+  EXPECT_EQ(read_stream("LOCKED.TXT", "r"), "keep");
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(DosKernelTest, MissingMappedDirectoryRaisesDriveNotReadyAndTheAnswerDecides) {
+  fs::path d = tmp_.path() / "later";
+  map('D', d);
+  // 3 fail: the call fails with 83; 0 ignore: with its natural error.
+  struct Case {
+    uint8_t answer;
+    uint16_t result;
+  };
+  for (Case c : {Case{3, DOSERR_FAIL}, Case{2, DOSERR_FAIL}, Case{0, DOSERR_NOT_READY}}) {
+    calls_.clear();
+    answer_ = [&](size_t) { return c.answer; };
+    EXPECT_EQ(kernel().find_first("D:\\*.*", 0), c.result) << int(c.answer);
+    ASSERT_EQ(calls_.size(), 1u);
+    EXPECT_EQ(calls_[0].ax, 0x0403) << "AH: reading, root; AL: drive D";
+    EXPECT_EQ(calls_[0].di & 0xFF, 0x02) << "drive not ready";
+  }
+
+  // 1 retry: the handler puts the disk in, and the call goes on.
+  calls_.clear();
+  answer_ = [&](size_t) {
+    fs::create_directories(d);
+    write(d / "game.exe", "");
+    return uint8_t{1};
+  };
+  EXPECT_EQ(find_all("D:\\*.*", 0), (Names{"GAME.EXE"}));
+  EXPECT_EQ(calls_.size(), 1u);
+}
+
+TEST_F(DosKernelTest, FloppyDrivesHaveNoDiskUnlessMapped) {
+  fs::path floppy = tmp_.path() / "floppy";
+  fs::create_directories(floppy);
+  map('A', floppy);
+  uint8_t sector[512];
+  std::memset(sector, 0xAA, sizeof sector);
+  EXPECT_TRUE(kernel().read_sector(0, sector));
+  EXPECT_EQ(sector[0], 0);
+  EXPECT_EQ(sector[511], 0);
+  std::string image(600, 'I');
+  image[0] = '\xEB';
+  write(floppy / "disk.img", image);
+  EXPECT_TRUE(kernel().read_sector(0, sector));
+  EXPECT_EQ(sector[0], 0xEB);
+  EXPECT_EQ(sector[511], 'I');
+  EXPECT_FALSE(kernel().read_sector(1, sector)) << "no disk in B:";
+  EXPECT_FALSE(kernel().read_sector(0x80, sector));
+
+  // B: has no disk: DOS calls on it are "drive not ready" on drive 1.
+  DiskFree f = kernel().disk_free(2);
+  EXPECT_EQ(f.ax, 0xFFFF);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].ax & 0xFF, 1);
+  EXPECT_EQ(calls_[0].di, 2);
+  EXPECT_EQ(kernel().disk_free(1).cx, 512) << "A: has a disk";
+
+  fs::remove_all(floppy);
+  EXPECT_FALSE(kernel().read_sector(0, sector)) << "the mapped folder went away";
+}
+
+TEST_F(DosKernelTest, WritesOnReadOnlyDrivesRaiseWriteProtection) {
+  fs::path e = tmp_.path() / "e";
+  write(e / "keep.txt", "safe");
+  map('E', e, /*read_only=*/true);
+
+  struct Case {
+    const char* what;
+    std::function<uint16_t(host::DosKernel&)> call;
+    uint8_t area;
+  };
+  const Case cases[] = {
+      {"delete", [](auto& k) { return k.delete_file("E:\\KEEP.TXT"); }, 2},
+      {"mkdir", [](auto& k) { return k.make_directory("E:\\NEW"); }, 2},
+      {"rename", [](auto& k) { return k.rename("E:\\KEEP.TXT", "E:\\GONE.TXT"); }, 2},
+      {"create", [](auto& k) { return k.fopen("E:\\NEW.TXT", "w") ? 0 : k.last_error(); }, 2},
+      {"overwrite", [](auto& k) { return k.fopen("E:\\KEEP.TXT", "r+b") ? 0 : k.last_error(); }, 2},
+  };
+  for (const Case& c : cases) {
+    calls_.clear();
+    EXPECT_EQ(c.call(kernel()), DOSERR_FAIL) << c.what;
+    ASSERT_EQ(calls_.size(), 1u) << c.what;
+    EXPECT_EQ(calls_[0].ax, ((1 | c.area << 1) << 8) | 4) << c.what << ": writing, drive E";
+    EXPECT_EQ(calls_[0].di & 0xFF, 0x00) << c.what << ": write protection";
+  }
+  calls_.clear();
+  answer_ = [](size_t) { return uint8_t{0}; };
+  EXPECT_EQ(kernel().delete_file("E:\\KEEP.TXT"), DOSERR_WRITE_PROTECT) << "ignored";
+  EXPECT_EQ(kernel().delete_file("E:\\NOPE.TXT"), DOSERR_FILE_NOT_FOUND) << "nothing to write";
+  EXPECT_EQ(read_stream("E:\\KEEP.TXT", "r"), "safe");
+  EXPECT_EQ(kernel().disk_free(5).cx, 512);
+  EXPECT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(kernel().drive_map_environment().find("E=" + e.string() + ":ro") != std::string::npos, true);
+}
+
+TEST_F(DosKernelTest, UnwritableHostDirectoryIsWriteProtected) {
+  if (is_root()) GTEST_SKIP() << "root writes everything";
+  fs::path sub = c_ / "sub";
+  fs::create_directories(sub);
+  fs::path inside = write(sub / "f.txt", "x");
+  fs::permissions(sub, fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_EQ(kernel().delete_file("\\SUB\\F.TXT"), DOSERR_FAIL);
+  ASSERT_EQ(calls_.size(), 1u);
+  EXPECT_EQ(calls_[0].ax, ((1 | 3 << 1) << 8) | 2) << "writing a file area on C:";
+  EXPECT_TRUE(fs::exists(inside));
+  // The file itself stays writable: changing it is no directory write.
+  DosFile* f = kernel().fopen("\\SUB\\F.TXT", "wb");
+  EXPECT_NE(f, nullptr);
+  kernel().fclose(f);
+  fs::permissions(sub, fs::perms::owner_all);
+}
+
+TEST_F(DosKernelTest, DiskFreeAndEnvironment) {
+  options_.path = "C:\\DOS;C:\\UTIL";
+  DiskFree f = kernel().disk_free(0);
+  EXPECT_NE(f.ax, 0xFFFF);
+  EXPECT_EQ(f.cx, 512);
+  EXPECT_LE(f.bx, f.dx);
+  EXPECT_EQ(kernel().disk_free(17).ax, 0xFFFF);
+  EXPECT_EQ(kernel().disk_free(200).ax, 0xFFFF);
+  EXPECT_STREQ(kernel().getenv("PATH"), "C:\\DOS;C:\\UTIL");
+  EXPECT_EQ(kernel().getenv("HOME"), nullptr);
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(DosKernelTest, DefaultPathIsTheStartingDirectory) {
+  fs::create_directories(c_ / "Orvandel");
+  options_.host_cwd = (c_ / "Orvandel").string();
+  EXPECT_STREQ(kernel().getenv("PATH"), "C:\\ORVANDEL");
+  EXPECT_STREQ(kernel().getenv("COMSPEC"), "C:\\ORVANDEL\\COMMAND.COM");
+  uint16_t error = 0;
+  EXPECT_EQ(kernel().host_path("C:\\ORVANDEL\\New File.txt", &error, false), std::nullopt);
+  EXPECT_EQ(kernel().host_path("NEW.TXT", &error, false), (c_ / "Orvandel" / "NEW.TXT").string());
+  EXPECT_EQ(kernel().host_path("NEW.TXT", &error), std::nullopt);
+  EXPECT_EQ(error, DOSERR_FILE_NOT_FOUND);
+}
+
+// The platform functions on a whole machine: the shell's view.
+class DosPlatformTest : public MachineTest {};
+
+uint16_t g_seen_ax, g_seen_di;
+void failing_handler(InterruptFrame& frame) {
+  g_seen_ax = frame.ax;
+  g_seen_di = frame.di;
+  frame.set_al(3);
+}
+
+TEST_F(DosPlatformTest, ShortcutsAreFoundAndReadThroughTheShellsCalls) {
+  write_file("DESKTOP/editor.lnk", "EDIT;Editor;10;20;0;");
+  write_file("DESKTOP/Games.LNK", "X;Games;1;2;0;");
+  write_file("DESKTOP/notes.txt", "");
+  FindRecord record{};
+  dos_set_dta(&record);
+  std::vector<std::string> names;
+  for (uint16_t e = dos_find_first("DESKTOP\\*.lnk", 0); e == 0; e = dos_find_next()) names.push_back(record.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"EDITOR.LNK", "GAMES.LNK"}));
+
+  DosFile* f = dos_fopen("DESKTOP\\EDITOR.LNK", "r");
+  ASSERT_NE(f, nullptr);
+  char text[64];
+  ASSERT_NE(dos_fgets(text, sizeof text, f), nullptr);
+  EXPECT_STREQ(text, "EDIT;Editor;10;20;0;");
+  dos_fclose(f);
+
+  f = dos_fopen("DESKTOP\\EDITOR.LNK", "w");
+  EXPECT_EQ(dos_fprintf(f, "%s;%i\n", "EDIT", -5), 8);
+  EXPECT_EQ(dos_fclose(f), 0);
+  EXPECT_EQ(read_file("DESKTOP/editor.lnk"), "EDIT;-5\r\n");
+}
+
+TEST_F(DosPlatformTest, CriticalErrorsReachTheInstalledHandler) {
+  dos_set_vector(0x24, failing_handler);
+  EXPECT_EQ(dos_get_drive(), 2);
+  DiskFree f = dos_disk_free(1);  // A: has no disk
+  EXPECT_EQ(f.ax, 0xFFFF);
+  EXPECT_EQ(g_seen_ax, 0x0400);
+  EXPECT_EQ(g_seen_di, 2);
+}
+
+}  // namespace
