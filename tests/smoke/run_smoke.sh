@@ -1,0 +1,71 @@
+#!/bin/sh
+# Smoke test of the real SDL window: starts orvandel under Xvfb in a copy of
+# the runtime directory, takes a screenshot, checks that the desktop colour
+# shows, then leaves with Esc (and Enter for the exit question) and expects
+# exit status 0. Exits 77 (skipped) only when Xvfb is not installed.
+#
+# usage: run_smoke.sh ORVANDEL RUNTIME_DIR CHECKER.py
+set -u
+binary=$1
+runtime=$2
+checker=$3
+
+for tool in Xvfb xdotool xwd python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    if [ "$tool" = Xvfb ]; then echo "smoke: Xvfb is not installed; skipped"; exit 77; fi
+    echo "smoke: $tool is missing"; exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-smoke-XXXXXX")
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cp -R "$runtime/." "$work/run" || { echo "smoke: cannot copy $runtime"; exit 1; }
+
+# A free display: Xvfb picks the number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+i=0
+while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$work/display" ] || { echo "smoke: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+(cd "$work/run" && exec "$binary" --scale 1) >"$work/out.log" 2>&1 &
+app_pid=$!
+
+window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orvandel' 2>/dev/null | head -n 1)
+if [ -z "$window" ]; then
+  echo "smoke: no Orvandel window appeared"; cat "$work/out.log"; exit 1
+fi
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 2  # start-up paints the desktop
+
+xwd -silent -id "$window" >"$work/shot.xwd" || { echo "smoke: xwd failed"; exit 1; }
+python3 "$checker" "$work/shot.xwd" "$work/run/setup.ini" || { cat "$work/out.log"; exit 1; }
+
+# Esc asks "Exit to dos?", Enter answers with the default [Yes]. An older
+# start-up loop ends on Esc alone, so Enter goes only when still running.
+xdotool key --clearmodifiers Escape
+sleep 1.5
+if kill -0 "$app_pid" 2>/dev/null; then xdotool key --clearmodifiers Return; fi
+i=0
+while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+if kill -0 "$app_pid" 2>/dev/null; then
+  echo "smoke: orvandel did not exit after Esc, Enter"; cat "$work/out.log"; exit 1
+fi
+wait "$app_pid"
+status=$?
+app_pid=
+if [ "$status" -ne 0 ]; then
+  echo "smoke: exit status $status, expected 0"; cat "$work/out.log"; exit 1
+fi
+echo "smoke: desktop shown, exit status 0"
+exit 0
