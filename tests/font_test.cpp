@@ -1,6 +1,9 @@
 // Fonts: loading .FON files, the glyph record walk and its advances, and the
 // two string drawers (space, tab, hotkey underline, right limit, count).
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <tuple>
 #include <map>
 #include <string>
 #include <vector>
@@ -292,6 +295,42 @@ TEST_F(DrawTextTest, DrawTextNStopsAtCountLimitAndEnd) {
   run = draw_text_n(33, 20, empty, INK, 8, 640, 0);
   EXPECT_EQ(run.x, 33);
   EXPECT_EQ(run.next, empty);
+}
+
+}  // namespace
+
+namespace {
+
+// The converted fonts of the runtime directory through the shell's own
+// decoder: every printable ASCII character inks something and advances as
+// its width class says, and a line of text fits the limits callers use.
+class RuntimeFontTest : public FontTest {};
+
+TEST_F(RuntimeFontTest, ConvertedFontsDrawEveryAsciiCharacter) {
+  for (auto [name, cell, mode] : {std::tuple{"CGA", 8, 6}, {"VGA", 16, 18}}) {
+    std::ifstream in(std::string(ORVANDEL_RUNTIME_DIR) + "/FONTS/" + name + ".FON",
+                     std::ios::binary);
+    std::string image((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(image.empty()) << name;
+    Font* font = load(image);
+    set_video_mode(uint8_t(mode));
+    for (int code = 33; code < 127; ++code) {
+      set_video_mode(uint8_t(mode));
+      uint8_t advance = draw_glyph(uint8_t(code), 0, 0, INK, uint8_t(cell), font);
+      EXPECT_GE(advance, 2) << name << " '" << char(code) << "'";
+      EXPECT_LE(advance, 9) << name << " '" << char(code) << "'";
+      EXPECT_GT(inked_columns(0, 0, 9, cell), 0) << name << " '" << char(code) << "'";
+      EXPECT_LE(inked_columns(0, 0, 9, cell), advance - 1) << "one blank column after";
+    }
+    normal_font = font;
+    TextRun run = draw_text_n(0, 0, "Run", INK, uint8_t(cell), 640, 0);
+    TextRun both = draw_text_n(0, 0, "Run program", INK, uint8_t(cell), 640, 0);
+    RecordProperty(std::string(name) + "_run_program_width", both.x);
+    EXPECT_GT(run.x, 3 * 2);
+    EXPECT_LT(both.x, 70 + 40) << "a desktop label fits its frame width";
+    normal_font = nullptr;
+    mem_free(font);
+  }
 }
 
 }  // namespace
