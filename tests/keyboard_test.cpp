@@ -77,10 +77,15 @@ TEST_F(DosKeyboardTest, EnhancedE0PrefixIsExtendedButE0CharacterIsNot) {
   EXPECT_EQ(dos_read_key(), 0xE0);
 }
 
-TEST_F(DosKeyboardTest, BufferHoldsFifteenKeys) {
+TEST_F(DosKeyboardTest, BufferHoldsFifteenKeysAndTypeaheadWaitsBehindIt) {
   for (int i = 0; i < 15; ++i) EXPECT_TRUE(keyboard().push('a', 0x1E));
   EXPECT_FALSE(keyboard().push('b', 0x30));
   EXPECT_EQ(keyboard().size(), 15u);
+  type("xyz");
+  EXPECT_EQ(keyboard().size(), 15u);
+  std::string read;
+  while (dos_key_waiting()) read += static_cast<char>(dos_read_key());
+  EXPECT_EQ(read, std::string(15, 'a') + "xyz");
 }
 
 int g_breaks = 0;

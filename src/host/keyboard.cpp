@@ -8,11 +8,24 @@ bool Keyboard::push(uint8_t ch, uint8_t scan) {
   return true;
 }
 
+void Keyboard::feed(uint8_t ch, uint8_t scan) {
+  typeahead_.emplace_back(ch, scan);
+  refill();
+}
+
+void Keyboard::refill() {
+  while (!typeahead_.empty() && buffer_.size() < kCapacity) {
+    buffer_.push_back(typeahead_.front());
+    typeahead_.pop_front();
+  }
+}
+
 std::pair<uint8_t, uint8_t> Keyboard::pop() {
   if (buffer_.empty()) return {0, 0};
   auto key = buffer_.front();
   buffer_.pop_front();
   ++keys_read_;
+  refill();
   return key;
 }
 

@@ -17,12 +17,19 @@ class Keyboard {
 
   // Queues a key; false when the buffer was full and the key was dropped.
   bool push(uint8_t ch, uint8_t scan);
+  // Queues a key behind any number of others (tests): it moves into the
+  // buffer as the program makes room, so nothing is dropped.
+  void feed(uint8_t ch, uint8_t scan);
   bool has_key() const { return !buffer_.empty(); }
   // The oldest key; {0, 0} when the buffer is empty.
   std::pair<uint8_t, uint8_t> pop();
   std::pair<uint8_t, uint8_t> peek() const;
   size_t size() const { return buffer_.size(); }
-  void clear() { buffer_.clear(); pending_scan_.reset(); }
+  void clear() {
+    buffer_.clear();
+    typeahead_.clear();
+    pending_scan_.reset();
+  }
 
   // Ctrl+Break: interrupt 23h is raised on the next DOS key call.
   void press_break() { break_pending_ = true; }
@@ -42,7 +49,10 @@ class Keyboard {
   bool asked() const { return asked_; }
 
  private:
+  void refill();
+
   std::deque<std::pair<uint8_t, uint8_t>> buffer_;
+  std::deque<std::pair<uint8_t, uint8_t>> typeahead_;
   std::optional<uint8_t> pending_scan_;
   bool break_pending_ = false;
   uint64_t keys_read_ = 0;

@@ -81,13 +81,13 @@ void MachineTest::remove_file(std::string_view name) {
 void MachineTest::press(std::string_view key_name) {
   auto key = host::pc_key_from_name(key_name);
   ASSERT_TRUE(key.has_value()) << "unknown key name " << key_name;
-  EXPECT_TRUE(machine_->keyboard().push(key->ch, key->scan)) << "keyboard buffer full";
+  machine_->keyboard().feed(key->ch, key->scan);
 }
 
 void MachineTest::type(std::string_view text) {
   for (unsigned char c : text) {
     host::PcKey key = host::pc_key_for_char(c);
-    EXPECT_TRUE(machine_->keyboard().push(key.ch, key.scan)) << "keyboard buffer full";
+    machine_->keyboard().feed(key.ch, key.scan);
   }
 }
 

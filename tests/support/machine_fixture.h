@@ -75,7 +75,8 @@ class MachineTest : public ::testing::Test {
   void set_video_mode(uint8_t mode) { ::set_video_mode(mode); }
 
   // Keys through the keymap ("a", "ENTER", "ALT+F4"); fails the test on an
-  // unknown name. `type` queues each character of `text`.
+  // unknown name. `type` queues each character of `text`. Any number of
+  // keys may be queued: they enter the 15-key BIOS buffer as it empties.
   void press(std::string_view key_name);
   void type(std::string_view text);
 
