@@ -30,7 +30,7 @@ void start_screensaver() {
   char program[22];  // "SCRNSVRS/" and a name of up to 12 characters
   std::snprintf(program, sizeof program, "SCRNSVRS/%s", settings.saver_name);
 #ifdef ORV_HAVE_LAUNCHER
-  run_program(nullptr, program, nullptr, 0);
+  run_program("", program, "", 0);  // no working directory, no arguments
 #endif
   idle_seconds = 0;
 }
