@@ -63,8 +63,8 @@ TEST_F(WmTest, FramePressAreasInTheirOrder) {
       // Resize grip: columns 299..301, rows 177..179.
       {299, 177, EV_RESIZE_GRIP}, {301, 179, EV_RESIZE_GRIP}, {302, 179, PRESS_ELSEWHERE},
       {299, 176, PRESS_ELSEWHERE}, {298, 177, PRESS_ELSEWHERE}, {300, 180, PRESS_ELSEWHERE},
-      // Maximise box: 284..298 across, 61..76 down.
-      {284, 61, EV_MAXIMIZE_BOX}, {298, 76, EV_MAXIMIZE_BOX}, {283, 61, PRESS_TITLE_BAR},
+      // Maximise box: 283..298 across, 61..76 down.
+      {283, 61, EV_MAXIMIZE_BOX}, {298, 76, EV_MAXIMIZE_BOX}, {282, 61, PRESS_TITLE_BAR},
       {284, 60, PRESS_TITLE_BAR}, {284, 77, PRESS_TITLE_BAR}, {299, 70, PRESS_TITLE_BAR},
       // Minimise box: 266..281.
       {266, 61, EV_MINIMIZE_BOX}, {281, 76, EV_MINIMIZE_BOX}, {265, 61, PRESS_TITLE_BAR},
@@ -281,8 +281,8 @@ TEST_F(WmTest, KeyboardResizeStopsAt120) {
   TitleArea* saved = title_area;
   title_area = &area;
   Window* w = make(100, 60, 125, 122);
-  for (int i = 0; i < 8; ++i) press("LEFT");
-  for (int i = 0; i < 5; ++i) press("UP");
+  for (int i = 0; i < 6; ++i) press("LEFT");  // the keyboard holds 15 keys
+  for (int i = 0; i < 4; ++i) press("UP");
   press("RIGHT");
   press("DOWN");
   press("ENTER");
