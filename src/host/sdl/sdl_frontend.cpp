@@ -288,6 +288,12 @@ bool SdlFrontend::key_down(const SDL_KeyboardEvent& key, Machine& machine) {
 }
 
 void SdlFrontend::text_input(const char* text, Machine& machine) {
+  // X11 also reports text for Alt+letter; the key press has already given
+  // the PC its Alt code, so that text is not typed a second time.
+  if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) {
+    text_scan_ = 0;
+    return;
+  }
   const char* end = text + SDL_strlen(text);
   // The key's scan code belongs to the first character it typed; a dead key
   // followed by a letter gives two characters from one press.
