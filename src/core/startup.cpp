@@ -18,18 +18,6 @@ namespace {
 
 enum : uint8_t { KEY_ESC = 0x1B, TEXT_MODE = 3 };
 
-// Until the main loop takes over: runs until Esc is pressed.
-void wait_for_escape() {
-  for (;;) {
-    uint8_t key = dos_read_key();
-    if (key == 0) {
-      dos_read_key();  // the scan code of an extended key
-      continue;
-    }
-    if (key == KEY_ESC) return;
-  }
-}
-
 void shutdown() {
   set_video_mode(TEXT_MODE);
   restore_interrupt_vectors();
@@ -65,7 +53,7 @@ int shell_main() {
   // 14. The pointer becomes visible.
   cursor_update(CURSOR_DRAW);
   // 15. The main loop.
-  wait_for_escape();
+  main_loop();
   shutdown();
   return 0;
 }
