@@ -320,7 +320,15 @@ void ProgramRunner::run_terminal(int master, const std::function<bool()>& ended)
     // Ctrl+Break: the terminal's interrupt character.
     if (keyboard.take_break()) write_all(master, "\x03");
     if (ended()) {
-      drain();  // what it wrote just before it ended
+      // What it wrote just before it ended may still be on its way through
+      // the terminal: read until the terminal hangs up (no writer left), or
+      // briefly when something it started still holds the terminal.
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+      while (!hung_up && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 20) == 0) break;
+        drain();
+      }
       return;
     }
     machine_.poll(activity);
