@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace host {
@@ -38,7 +39,10 @@ std::string alias_field(std::string_view text) {
   return out;
 }
 
-std::string make_alias(const HostName& host, const std::set<std::string>& taken) {
+// `next` remembers, per name and extension, the number to try first, so a
+// directory of thousands of similar long names is not numbered in O(n^2).
+std::string make_alias(const HostName& host, const std::set<std::string>& taken,
+                       std::map<std::string, unsigned>& next) {
   std::string_view name = host.name;
   while (!name.empty() && name.front() == '.') name.remove_prefix(1);
   std::string base, ext;
@@ -51,7 +55,8 @@ std::string make_alias(const HostName& host, const std::set<std::string>& taken)
     if (host.is_executable && !host.is_dir) ext = "EXE";
   }
   if (base.empty()) base = "_";
-  for (unsigned n = 1;; ++n) {
+  unsigned& n = next[base.substr(0, 6) + "." + ext];
+  for (n = std::max(n, 1u);; ++n) {
     std::string tail = "~" + std::to_string(n);
     std::string candidate = base.substr(0, 8 - tail.size()) + tail;
     if (!ext.empty()) candidate += "." + ext;
@@ -122,8 +127,9 @@ std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names) {
     out.push_back({h->name, upper, false});
   }
   std::sort(rest.begin(), rest.end(), [](const HostName* a, const HostName* b) { return a->name < b->name; });
+  std::map<std::string, unsigned> next;
   for (const HostName* h : rest) {
-    std::string alias = make_alias(*h, taken);
+    std::string alias = make_alias(*h, taken, next);
     taken.insert(alias);
     out.push_back({h->name, alias, h->is_dir});
   }
