@@ -30,7 +30,7 @@ bool read_extended = false;
 bool destroy_self = false;
 
 int16_t recorder(Window* w, int16_t code, int16_t* key) {
-  Call c{w, code, key ? *key : KEY_NONE, key != nullptr, -1};
+  Call c{w, code, static_cast<int16_t>(key ? *key : int16_t{KEY_NONE}), key != nullptr, -1};
   if (key && *key == KEY_EXTENDED && read_extended) {
     c.next_key = read_key();
     *key = KEY_NONE;
@@ -182,8 +182,9 @@ TEST_F(MainLoopTest, WindowManagerKeysSkipTheHandlers) {
     ASSERT_TRUE(main_loop_pass());
     EXPECT_TRUE(calls.empty()) << c.key << " reached a handler";
     EXPECT_EQ(window_count, c.destroyed ? 0 : 1) << c.key;
-    if (!c.destroyed)
+    if (!c.destroyed) {
       EXPECT_EQ((window_list[0]->flags & WF_MINIMIZED) != 0, c.minimised) << c.key;
+    }
   }
 }
 
