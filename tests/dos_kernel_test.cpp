@@ -1,9 +1,11 @@
 // The DOS kernel over temporary host directories: paths, find, errors,
 // streams, critical errors, and the platform functions that reach it.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -383,6 +385,29 @@ TEST_F(DosKernelTest, StreamErrorsSetTheErrorFlagAndBadOpensFail) {
   EXPECT_EQ(kernel().fclose(nullptr), DOS_EOF);
   EXPECT_EQ(kernel().fgetc(reinterpret_cast<DosFile*>(two)), DOS_EOF) << "not a stream of ours";
   EXPECT_FALSE(fs::exists(c_ / "BAD NAME.TXT"));
+}
+
+TEST_F(DosKernelTest, AWriteThatTheDiskRefusesShowsBeforeTheStreamIsClosed) {
+  // A file size limit stands in for a full disk.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 100;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  DosFile* f = kernel().fopen("BIG.BIN", "wb");
+  ASSERT_NE(f, nullptr);
+  std::string block(60, 'x');
+  EXPECT_EQ(kernel().fwrite(block.data(), 1, block.size(), f), block.size());
+  EXPECT_FALSE(kernel().ferror(f));
+  kernel().fwrite(block.data(), 1, block.size(), f);  // still in the buffer
+  bool error = kernel().ferror(f);
+  uint8_t flags = kernel().fflags(f);
+  kernel().fclose(f);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_signal);
+  EXPECT_TRUE(error);
+  EXPECT_EQ(flags & DOSFILE_ERROR, DOSFILE_ERROR);
 }
 
 TEST_F(DosKernelTest, ReadOnlyFilesRefuseWritesAndDeletes) {

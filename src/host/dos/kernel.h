@@ -144,6 +144,7 @@ class DosKernel {
 
   // streams.cpp
   bool valid(DosFile* file) const;
+  void settle(DosFile* file);
 
   uint16_t fail(uint16_t error) {
     last_error_ = error;

@@ -262,8 +262,24 @@ void DosKernel::rewind(DosFile* file) {
   file->last = DosFile::Last::kNone;
 }
 
+// Buffered bytes that cannot be written are an error now, when the caller
+// asks, not only at close: a copy checks the flag before it closes.
+void DosKernel::settle(DosFile* file) {
+  if (file->last == DosFile::Last::kWrite && std::fflush(file->fp) != 0) file->flags |= DOSFILE_ERROR;
+}
+
 int DosKernel::feof(DosFile* file) { return valid(file) && (file->flags & kFlagEof) ? 1 : 0; }
-int DosKernel::ferror(DosFile* file) { return valid(file) && (file->flags & DOSFILE_ERROR) ? 1 : 0; }
-uint8_t DosKernel::fflags(DosFile* file) { return valid(file) ? file->flags : 0; }
+
+int DosKernel::ferror(DosFile* file) {
+  if (!valid(file)) return 0;
+  settle(file);
+  return file->flags & DOSFILE_ERROR ? 1 : 0;
+}
+
+uint8_t DosKernel::fflags(DosFile* file) {
+  if (!valid(file)) return 0;
+  settle(file);
+  return file->flags;
+}
 
 }  // namespace host
