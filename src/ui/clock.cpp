@@ -4,23 +4,22 @@
 // clock, active or not, follows the time within a pass.
 #include "ui/clock.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "core/events.h"
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "core/window.h"
+#include "desktop/desktop.h"
 #include "gfx/mouse.h"
 #include "gfx/video.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
-#if __has_include("desktop/desktop.h")
-#include "desktop/desktop.h"
-#define ORV_HAVE_DESKTOP 1
-#endif
 
 namespace {
 
@@ -49,12 +48,8 @@ bool give_label_buffer(Widget* label) {
 
 // The desktop's arrow and Alt+arrow keys, as with no window active.
 void desktop_key(uint8_t scan) {
-#ifdef ORV_HAVE_DESKTOP
   move_selected_item(scan);
   select_neighbour(scan);
-#else
-  (void)scan;
-#endif
   cursor_update(CURSOR_HIDE);
   redraw_all();
   cursor_update(CURSOR_SAVE);
@@ -78,8 +73,14 @@ void format_date_time(char buffer[DATE_TIME_SIZE], const CalendarDate& date, con
   // The table has seven names; DOS's answer is not validated, so a day of
   // the week past 6 must not index beyond it.
   const char* day = date.day_of_week < 7 ? kDayNames[date.day_of_week] : "???";
-  std::snprintf(buffer, DATE_TIME_SIZE, "%s %u. %u. %u - %i:%.2i:%.2i", day, date.day, date.month,
+  // Values out of their ranges can make a longer text; it is cut to what
+  // the label's buffer holds.
+  char text[40];
+  std::snprintf(text, sizeof text, "%s %u. %u. %u - %i:%.2i:%.2i", day, date.day, date.month,
                 date.year, time.hour, time.minute, time.second);
+  const size_t n = std::min<size_t>(std::strlen(text), DATE_TIME_SIZE - 1);
+  std::memcpy(buffer, text, n);
+  buffer[n] = '\0';
 }
 
 void format_date_time(char buffer[DATE_TIME_SIZE]) {

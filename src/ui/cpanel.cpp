@@ -8,18 +8,12 @@
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "core/window.h"
+#include "desktop/desktop.h"
 #include "gfx/mouse.h"
 #include "ui/interact.h"
+#include "ui/launcher.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
-#if __has_include("ui/launcher.h")
-#include "ui/launcher.h"
-#define ORV_HAVE_LAUNCHER 1
-#endif
-#if __has_include("fileman/assoc.h")
-#include "fileman/assoc.h"
-#define ORV_HAVE_DESKTOP_RELOAD 1
-#endif
 
 const char* const PREFTOOL_PROGRAM = "PREFTOOL.COM";
 const char* const TYPEMAP_PROGRAM = "TYPEMAP.COM";
@@ -57,19 +51,9 @@ int16_t take_key(int16_t* key, const Hotkey* keys, int16_t code) {
   return code;
 }
 
+// Companions run without a working directory and without a key wait.
 void run_companion(const char* program, const char* arguments) {
-#ifdef ORV_HAVE_LAUNCHER
   run_program(nullptr, program, arguments, 0);
-#else
-  (void)program;
-  (void)arguments;
-#endif
-}
-
-void reload_desktop() {
-#ifdef ORV_HAVE_DESKTOP_RELOAD
-  desktop_reload();
-#endif
 }
 
 // A half-built window is taken down again; the user hears of it once per
@@ -156,7 +140,7 @@ int16_t new_shortcut_handler(Window* window, int16_t code, int16_t* key) {
   }
   if (code != NS_RUN_EDITOR) return static_cast<int16_t>(code + HANDLER_BIAS);
   run_companion(LINKMAKE_PROGRAM, window->widgets[NS_FIELD_WIDGET]->text);
-  reload_desktop();
+  desktop_reload();
   window_destroy(window);
   cursor_update(CURSOR_SAVE);
   return -101;

@@ -9,12 +9,9 @@
 #include "core/window.h"
 #include "gfx/mouse.h"
 #include "ui/interact.h"
+#include "ui/launcher.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
-#if __has_include("ui/launcher.h")
-#include "ui/launcher.h"
-#define ORV_HAVE_LAUNCHER 1
-#endif
 
 namespace {
 
@@ -55,12 +52,8 @@ bool add_widgets(Window* w, const char* path) {
 }
 
 void run(Window* w) {
-#ifdef ORV_HAVE_LAUNCHER
   run_program(w->widgets[FIELD_DIR]->text, w->widgets[FIELD_PATH]->text,
               w->widgets[FIELD_ARGS]->text, 1);
-#else
-  (void)w;
-#endif
 }
 
 }  // namespace
