@@ -12,6 +12,7 @@
 #include "gfx/text.h"
 #include "gfx/video.h"
 #include "platform/dos.h"
+#include "ui/clock.h"
 #include "ui/msgbox.h"
 
 namespace {
@@ -50,6 +51,8 @@ int shell_main() {
   redraw_all();
   // 12. The mouse, when a driver answers; the save-under of the first screen.
   if (mouse_init()) cursor_update(CURSOR_SAVE);
+  // 13. The first clock; it becomes the active window.
+  clock_open();
   // 14. The pointer becomes visible.
   cursor_update(CURSOR_DRAW);
   // 15. The main loop.
