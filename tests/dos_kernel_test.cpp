@@ -137,6 +137,19 @@ TEST_F(DosKernelTest, CurrentDirectoriesArePerDriveAndStartAtTheHostWorkingDirec
   EXPECT_EQ(kernel().dos_path((d / "games").string()), "D:\\GAMES") << "the closest root wins";
 }
 
+TEST_F(DosKernelTest, AWorkingDirectoryTooDeepForDosBecomesADriveOfItsOwn) {
+  fs::path deep = c_;
+  for (int i = 0; i < 8; ++i) deep /= "level" + std::to_string(i) + "xx";  // 8 x 9 = 72 characters
+  fs::create_directories(deep);
+  write(deep / "setup.ini", "3");
+  map('D', tmp_.path());
+  options_.host_cwd = deep.string();
+  EXPECT_EQ(kernel().get_drive(), 4) << "E:, the first free letter";
+  EXPECT_EQ(read_stream("SETUP.INI", "r"), "3");
+  EXPECT_STREQ(kernel().getenv("PATH"), "E:\\");
+  EXPECT_EQ(kernel().dos_path(deep.string()), "E:\\");
+}
+
 TEST_F(DosKernelTest, FindListsDotsFirstThenSortedNamesFilteredByTheAttributeMask) {
   write_c("dir/b.txt", "bb");
   write_c("dir/A.TXT", "a");

@@ -60,22 +60,27 @@ void DosKernel::map_drives(const Options& options) {
     return;
   }
   std::string cwd = dos_path(options.host_cwd);
-  if (cwd.size() >= 3) {
-    uint8_t drive = static_cast<uint8_t>(cwd[0] - 'A');
-    std::string dir = cwd.substr(3);
-    if (dir.size() <= kMaxDirectory) {
-      current_drive_ = drive;
-      drives_[drive].directory = dir;
-    } else {
-      std::fprintf(stderr,
-                   "orvandel: the working directory is too deep for DOS (%s); starting at %c:\\ "
-                   "(map it as a drive with --drive X=DIR)\n",
-                   cwd.c_str(), cwd[0]);
-      current_drive_ = drive;
-      cwd = cwd.substr(0, 3);
+  if (cwd.size() > 3 + kMaxDirectory) {
+    // Too deep for a DOS current directory: the working directory becomes
+    // the root of the first free drive letter, so the shell still starts
+    // where its files are.
+    for (int letter = 3; letter < 26; ++letter) {
+      if (drives_[letter].mapped) continue;
+      drives_[letter].mapped = true;
+      drives_[letter].host_root = normal_host_dir(options.host_cwd, "/");
+      std::fprintf(stderr, "orvandel: %s is too deep for DOS; it is drive %c: here\n", cwd.c_str(),
+                   'A' + letter);
+      cwd = std::string(1, static_cast<char>('A' + letter)) + ":\\";
+      break;
     }
   }
-  startup_dos_directory_ = cwd.empty() ? "C:\\" : cwd;
+  if (cwd.size() >= 3 && cwd.size() <= 3 + kMaxDirectory) {
+    current_drive_ = static_cast<uint8_t>(cwd[0] - 'A');
+    drives_[current_drive_].directory = cwd.substr(3);
+  } else {
+    cwd = "C:\\";
+  }
+  startup_dos_directory_ = cwd;
 }
 
 std::string DosKernel::root_path(uint8_t drive) const {

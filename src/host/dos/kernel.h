@@ -2,7 +2,10 @@
 // disk figures and file streams over host directories. Start reading here.
 //
 // Drive letters map to host directories (C: = the host root by default; A:
-// and B: are floppy drives with no disk unless mapped). A DOS path is
+// and B: are floppy drives with no disk unless mapped). The current
+// directory at start is the host working directory in DOS form; one too
+// deep for DOS (over 63 characters) becomes the root of the first free
+// drive letter instead. A DOS path is
 // resolved lexically on the DOS side, component by component: `..` never
 // climbs above its drive's root, so a mapped folder is a sandbox. Every host
 // directory gets a name table (host/dos/names.h) that gives each host entry
