@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gfx/video.h"
+#include "host/speaker.h"
 #include "host/video/adapter.h"
 #include "platform/bios.h"
 #include "support/machine_fixture.h"
@@ -465,6 +466,17 @@ TEST_F(VideoTest, PlanarControllerIsProgrammedOncePerRun) {
   EXPECT_EQ(get_pixel(9, 1), 2);
 }
 
+TEST_F(VideoTest, ModeSwitchForgetsTheControllerSetUp) {
+  set_video_mode(18);
+  put_pixel(0, 0, 1);  // write set-up in force
+  set_video_mode(18);  // the controller is back to write mode 0
+  EXPECT_EQ(planar_state, 0xFFFF);
+  put_pixel(9, 0, 6);
+  EXPECT_EQ(pixel(9, 0), 6);
+  EXPECT_EQ(pixel(8, 0), 0);
+  EXPECT_EQ(pixel(10, 0), 0);
+}
+
 TEST_F(VideoTest, ReadBeforeAnyWriteStillSelectsReadMap) {
   set_video_mode(18);
   planar_state = 0xFFFF;
@@ -497,6 +509,20 @@ TEST_F(VideoTest, OffScreenReadsAreHarmless) {
     EXPECT_EQ(adapter().generation(), g) << int(mode);
     EXPECT_EQ(get_pixel(0, 0), 1) << int(mode);
   }
+}
+
+TEST_F(VideoTest, TimerAndSpeakerPortsReachTheSpeaker) {
+  adapter().clear_port_log();
+  adapter().set_port_logging(true);
+  port_out(0x43, 0xB6);
+  port_out(0x42, 0xA9);  // divisor 04A9h: 1193180 / 1193 Hz
+  port_out(0x42, 0x04);
+  port_out(0x61, static_cast<uint8_t>(port_in(0x61) | 3));
+  adapter().set_port_logging(false);
+  EXPECT_TRUE(adapter().port_log().empty());
+  EXPECT_EQ(machine().speaker().tone(), 1193180u / 0x04A9);
+  port_out(0x61, 0);
+  EXPECT_EQ(machine().speaker().tone(), 0u);
 }
 
 }  // namespace
