@@ -493,6 +493,8 @@ TEST_F(VideoTest, Linear256StoresTheByte) {
   EXPECT_EQ(video_read(0xA000, 2 * 320 + 5), 0x01);
   EXPECT_EQ(get_pixel(319, 199), 0xAB);
   EXPECT_EQ(pixel(5, 2), 0x01);
+  for (uint16_t c = 0; c < 256; ++c) put_pixel(c, 9, static_cast<uint8_t>(c));
+  for (uint16_t c = 0; c < 256; ++c) ASSERT_EQ(get_pixel(c, 9), c);
 }
 
 TEST_F(VideoTest, OffScreenReadsAreHarmless) {
