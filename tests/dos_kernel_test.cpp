@@ -252,6 +252,7 @@ TEST_F(DosKernelTest, OperationsReportDosErrorNumbers) {
       {"mkdir bad name", [](auto& k) { return k.make_directory("\\A B"); }, DOSERR_PATH_NOT_FOUND},
       {"rmdir not empty", [](auto& k) { return k.remove_directory("\\FULL"); }, DOSERR_ACCESS_DENIED},
       {"rmdir current", [](auto& k) { return k.remove_directory("C:\\HERE"); }, DOSERR_CURRENT_DIRECTORY},
+      {"rename current", [](auto& k) { return k.rename("C:\\HERE", "C:\\THERE"); }, DOSERR_CURRENT_DIRECTORY},
       {"rmdir missing", [](auto& k) { return k.remove_directory("\\NODIR"); }, DOSERR_PATH_NOT_FOUND},
       {"rmdir a file", [](auto& k) { return k.remove_directory("\\FILE.TXT"); }, DOSERR_PATH_NOT_FOUND},
       {"rmdir root", [](auto& k) { return k.remove_directory("C:\\"); }, DOSERR_ACCESS_DENIED},
@@ -272,6 +273,7 @@ TEST_F(DosKernelTest, OperationsReportDosErrorNumbers) {
   for (const Case& c : cases) EXPECT_EQ(c.call(kernel()), c.expected) << c.what;
   EXPECT_TRUE(fs::exists(c_ / "file.txt"));
   EXPECT_TRUE(fs::exists(c_ / "full" / "inside.txt"));
+  EXPECT_TRUE(fs::exists(c_ / "here"));
   EXPECT_TRUE(calls_.empty());
 }
 

@@ -124,11 +124,11 @@ std::string DosKernel::dos_path(const std::string& host_path) {
   return out;
 }
 
-std::string DosKernel::current_host_directory() const {
+std::string DosKernel::current_host_directory() {
   std::string dir = std::string(1, static_cast<char>('A' + current_drive_)) + ":\\" +
                     drives_[current_drive_].directory;
   uint16_t error = 0;
-  auto host = const_cast<DosKernel*>(this)->host_path(dir.c_str(), &error);
+  auto host = host_path(dir.c_str(), &error);
   return host ? *host : root_path(current_drive_);
 }
 

@@ -31,6 +31,13 @@ uint16_t path_error(uint16_t error) {
 
 }  // namespace
 
+bool DosKernel::holds_current_directory(const ResolvedPath& r) const {
+  std::string dir = r.dos_full();
+  const std::string& current = drives_[r.drive].directory;
+  return current == dir || (current.size() > dir.size() && current.compare(0, dir.size(), dir) == 0 &&
+                            current[dir.size()] == '\\');
+}
+
 uint8_t DosKernel::area_of(const ResolvedPath& r) { return r.components.empty() ? kAreaRoot : kAreaFile; }
 
 uint16_t DosKernel::make_directory(const char* path) {
@@ -51,11 +58,7 @@ uint16_t DosKernel::remove_directory(const char* path) {
     return fail(error == DOSERR_FAIL ? error : uint16_t(DOSERR_PATH_NOT_FOUND));
   if (r.last.empty()) return fail(DOSERR_ACCESS_DENIED);  // a root
   if (!r.is_dir) return fail(DOSERR_PATH_NOT_FOUND);
-  std::string dir = r.dos_full();
-  const std::string& current = drives_[r.drive].directory;
-  if (current == dir || (current.size() > dir.size() && current.compare(0, dir.size(), dir) == 0 &&
-                         current[dir.size()] == '\\'))
-    return fail(DOSERR_CURRENT_DIRECTORY);
+  if (holds_current_directory(r)) return fail(DOSERR_CURRENT_DIRECTORY);
   if (uint16_t error = ensure_writable(r.drive, r.host_parent, area_of(r))) return fail(error);
   if (::rmdir(r.host.c_str()) != 0) return fail(dos_error_of(errno, DOSERR_PATH_NOT_FOUND));
   names_->invalidate(r.host_parent);
@@ -82,6 +85,7 @@ uint16_t DosKernel::rename(const char* from, const char* to) {
   if (uint16_t error = resolve(to, Want::kParent, &b)) return fail(path_error(error));
   if (a.drive != b.drive) return fail(DOSERR_NOT_SAME_DEVICE);
   if (a.last.empty()) return fail(DOSERR_ACCESS_DENIED);  // a root
+  if (a.is_dir && holds_current_directory(a)) return fail(DOSERR_CURRENT_DIRECTORY);
   if (b.last.empty()) return fail(b.last_raw.empty() ? DOSERR_ACCESS_DENIED : DOSERR_PATH_NOT_FOUND);
   if (b.exists) {
     // Renaming an entry to itself (another case of the same name) is done.

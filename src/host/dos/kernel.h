@@ -115,7 +115,7 @@ class DosKernel {
   // read-only drive); ';' and '%' inside a directory are written %3B, %25.
   std::string drive_map_environment() const;
   // The host directory of the current drive's current directory.
-  std::string current_host_directory() const;
+  std::string current_host_directory();
   // int 13h on A: or B: (BIOS drive 0 or 1): true only when a floppy is
   // mapped and its directory exists. The sector is the first 512 bytes of
   // DISK.IMG (any case) in that directory, or zeros.
@@ -140,6 +140,7 @@ class DosKernel {
   uint16_t raise(uint8_t drive, uint8_t code, Access access, uint8_t area, bool* retry);
   std::string root_path(uint8_t drive) const;
   static uint8_t area_of(const ResolvedPath& path);  // the disk area a write touches
+  bool holds_current_directory(const ResolvedPath& dir) const;  // it or one below it is current
 
   // paths.cpp
   enum class Want : uint8_t { kExisting, kParent };
