@@ -82,11 +82,6 @@ uint8_t load_shortcuts(const char* pattern = SHORTCUT_PATTERN);
 // Writes shortcut `index` (counting shortcuts from 0) back to its file.
 // Nothing is reported when the file cannot be written.
 void save_shortcut(uint16_t index);
-// Parses one shortcut file's text into `item` (file_name untouched) and
-// returns the icon path field; fields longer than their capacity are cut.
-// Exposed for the loader's tests.
-void parse_shortcut_fields(const char* text, ShortcutItem& item,
-                           char icon_path[SHORTCUT_ICON_PATH_SIZE]);
 // EV_OPEN_ITEM: opens the selected item.
 void open_selected_item();
 // Element n (from 0) of a ';'-separated list as a new 67-byte string, or
