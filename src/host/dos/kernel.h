@@ -147,7 +147,7 @@ class DosKernel {
   uint16_t resolve(const char* dos_path, Want want, ResolvedPath* out);
 
   // streams.cpp
-  bool valid(DosFile* file) const;
+  bool valid(DosFile* file);  // one of our open streams (else error 6)
   void settle(DosFile* file);
 
   uint16_t fail(uint16_t error) {

@@ -123,9 +123,9 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
   return f;
 }
 
-bool DosKernel::valid(DosFile* file) const {
+bool DosKernel::valid(DosFile* file) {
   if (file && files_.count(file)) return true;
-  const_cast<DosKernel*>(this)->last_error_ = DOSERR_INVALID_HANDLE;
+  last_error_ = DOSERR_INVALID_HANDLE;
   return false;
 }
 
