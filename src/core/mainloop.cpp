@@ -9,6 +9,7 @@
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "core/wm.h"
+#include "desktop/desktop.h"
 #include "gfx/mouse.h"
 #include "platform/dos.h"
 
@@ -83,9 +84,10 @@ KeyStep extended_key(uint8_t scan, EventCode& code, int16_t& key) {
     key = KEY_EXTENDED;
   } else {
     cursor_update(CURSOR_HIDE);
-    // desktop: select_neighbour(scan); move_selected_item(scan);
+    select_neighbour(scan);
+    move_selected_item(scan);
     redraw_desktop();
-    // desktop: draw_minimised_row();
+    draw_minimised_row();
     cursor_update(CURSOR_SAVE);
   }
   return KeyStep::Dispatch;
@@ -221,7 +223,7 @@ void carry_out_command(EventCode code) {
       cursor_update(CURSOR_SAVE);
       return;
     case EV_OPEN_ITEM:
-      // desktop: open_selected_item();
+      open_selected_item();
       return;
     case EV_REDRAW_ALL:
       redraw_all();

@@ -3,6 +3,7 @@
 
 #include "core/settings.h"
 #include "core/window.h"
+#include "desktop/desktop.h"
 #include "gfx/draw.h"
 #include "gfx/mouse.h"
 #include "gfx/text.h"
@@ -65,11 +66,12 @@ void draw_window(Window* w, uint8_t active, uint8_t part) {
 
 void redraw_desktop() {
   fill_screen(settings.desktop_colour);
-  // desktop: draw_builtin_items(); draw_shortcuts();
+  draw_builtin_items();
+  draw_shortcuts();
 }
 
 void redraw_windows() {
-  // desktop: draw_minimised_row();
+  draw_minimised_row();
   for (uint16_t i = 0; i < window_count; ++i) {
     const uint16_t index = z_order[i];
     Window* w = window_list[index];

@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "core/redraw.h"
 #include "core/window.h"
+#include "desktop/desktop.h"
 #include "gfx/icon.h"
 #include "gfx/mouse.h"
 #include "gfx/text.h"
@@ -41,10 +42,14 @@ int shell_main() {
   set_video_mode(settings.mode_setting);
   // 7. The search path for programs.
   path_env = dos_getenv("PATH");
-  // 9. The window list.
+  // 8. The desktop shortcuts; the shell goes on with what was read.
+  load_shortcuts(SHORTCUT_PATTERN);
+  // 9. The window list, the default icon and the built-in desktop items.
   window_list_init();
   default_icon = nullptr;
   load_default_icon();
+  selected_item = 0;
+  init_builtin_items();
   // 10. Nothing idle yet.
   idle_seconds = 0;
   // 11. The whole screen.

@@ -14,6 +14,7 @@
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
+#include "desktop/desktop.h"
 #include "gfx/draw.h"
 #include "gfx/mouse.h"
 #include "gfx/video.h"
@@ -166,7 +167,8 @@ EventCode press_slot(int16_t slot) {
 // The desktop's part of a press: its items, then the row of minimised
 // windows.
 EventCode desktop_press(int16_t px, int16_t py) {
-  // desktop: EventCode code = desktop_click(); if (code != EV_NONE) return code;
+  const EventCode code = desktop_click();
+  if (code != EV_NONE) return code;
   const int16_t slot = minimised_slot_at(px, py);
   if (slot >= 0) return press_slot(slot);
   return EV_NONE;
