@@ -8,7 +8,7 @@ function(orvandel_e2e name)
 endfunction()
 
 orvandel_e2e(default_desktop -DSCRIPT=${E2E_DIR}/default_desktop.txt -DSTATUS=0
-  -DPGM=desktop.pgm "-DPGM_HEADER=P5 640 200 1" -DPGM_ALL=1)
+  -DPGM=desktop.pgm "-DPGM_HEADER=P5 640 200 1" -DPGM_ALL=1 -DPGM_ROWS=16)
 orvandel_e2e(vga_mode -DSCRIPT=${E2E_DIR}/vga_mode.txt -DSETUP=${E2E_DIR}/vga_setup.ini
   -DSTATUS=0 -DPGM=screen.pgm "-DPGM_HEADER=P5 640 480 15")
 orvandel_e2e(bad_script_command -DSCRIPT=${E2E_DIR}/bad_command.txt -DSTATUS=2

@@ -2,12 +2,12 @@
 #
 #   cmake -DBINARY=... -DNAME=... [-DSCRIPT=file] [-DSETUP=file] [-DARGS="a;b"]
 #         -DSTATUS=n [-DSTDERR=text] [-DPGM=file -DPGM_HEADER="P5 W H MAX"
-#         [-DPGM_ALL=byte]] -P check.cmake
+#         [-DPGM_ALL=byte [-DPGM_ROWS=n]]] -P check.cmake
 #
 # SCRIPT is played with --headless --script; SETUP is copied in as setup.ini.
 # The run's status must be STATUS, its stderr must contain STDERR, and the
 # PGM the script saved must start with PGM_HEADER and, with PGM_ALL, hold
-# only that pixel value.
+# only that pixel value (in its first PGM_ROWS rows when that is given).
 cmake_minimum_required(VERSION 3.25)
 
 set(work "${CMAKE_CURRENT_BINARY_DIR}/e2e-work/${NAME}")
@@ -46,7 +46,14 @@ if(PGM)
     message(FATAL_ERROR "${NAME}: PGM header \"${header}\", expected \"${PGM_HEADER}\"")
   endif()
   if(DEFINED PGM_ALL)
-    file(READ "${work}/${PGM}" pixels OFFSET ${header_length} HEX)
+    if(DEFINED PGM_ROWS)
+      string(REPLACE " " ";" fields "${PGM_HEADER}")
+      list(GET fields 1 width)
+      math(EXPR limit "${width} * ${PGM_ROWS}")
+      file(READ "${work}/${PGM}" pixels OFFSET ${header_length} LIMIT ${limit} HEX)
+    else()
+      file(READ "${work}/${PGM}" pixels OFFSET ${header_length} HEX)
+    endif()
     string(LENGTH "${pixels}" hex_length)
     if(hex_length EQUAL 0)
       message(FATAL_ERROR "${NAME}: PGM has no pixels")
