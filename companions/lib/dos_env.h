@@ -1,0 +1,24 @@
+// The DOS side of the virtual PC as a companion sees it: the program runner
+// hands over the drive map (ORVANDEL_DRIVES), the current DOS directory
+// (ORVANDEL_DOSDIR) and the DOS PATH (ORVANDEL_DOSPATH) in the environment,
+// and a companion resolves DOS paths through the same kernel, so it sees
+// the same drives, names and 8.3 aliases as the shell.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "host/dos/kernel.h"
+
+namespace companion {
+
+// A kernel over the drive map of the environment (C: = the host root when
+// there is none), in the current DOS directory the runner named, or in the
+// process's working directory.
+std::unique_ptr<host::DosKernel> kernel_from_environment();
+
+// The host path for a DOS path or a host path: words with a drive letter or
+// a backslash are resolved through `dos` (the last component may be new),
+// others are taken as host paths. "" when the directory does not exist.
+std::string resolve_path(host::DosKernel& dos, const std::string& word);
+
+}  // namespace companion
