@@ -1,0 +1,86 @@
+// Shared by the desktop, shortcut and launcher tests: a shell on the
+// headless machine in CGA 640x200 with the test font, the desktop tables
+// emptied, a planned front-end that plays mouse and key steps while the
+// shell polls, and a recorder for the message boxes the shell shows.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/mainloop.h"
+#include "core/settings.h"
+#include "core/window.h"
+#include "desktop/desktop.h"
+#include "gfx/icon.h"
+#include "gfx/mouse.h"
+#include "gfx/text.h"
+#include "gfx/video.h"
+#include "ui/widget.h"
+#include "ui_input.h"
+#include "wm_input.h"
+
+class DesktopFixture : public MachineTest {
+ protected:
+  void SetUp() override {
+    MachineTest::SetUp();
+    input_ = &PlannedInput::install(machine());
+    mouse = nullptr;  // the previous test's machine held these
+    title_area = nullptr;
+    normal_font = nullptr;
+    default_icon = nullptr;
+    path_env = nullptr;
+    builtin_items = nullptr;
+    builtin_count = 0;
+    shortcut_items = nullptr;
+    shortcut_count = 0;
+    selected_item = 0;
+    window_list_init();
+    main_loop_init();
+    distinct_colours();
+    settings.icon_selected_colour = 6;
+    settings.icon_label_colour = 7;
+    char_height = 8;
+    set_video_mode(6);
+    write_file("FONT.FON", test_font(8));
+    load_font("FONT.FON", normal_font);
+    ASSERT_NE(normal_font, nullptr);
+    load_default_icon();
+    write_file("normal.cur", std::string(12, '\0'));  // an invisible cursor
+    if (with_mouse()) ASSERT_NE(mouse_init(), nullptr);
+  }
+  void TearDown() override {
+    EXPECT_FALSE(input_->stalled()) << "the shell waited for input the test did not plan";
+    MachineTest::TearDown();
+  }
+  virtual bool with_mouse() const { return false; }
+
+  PlannedInput& input() { return *input_; }
+
+  // Plans the answer (Enter) to the next message box and records it as
+  // "title: message".
+  void answer_box() {
+    input_->then(
+        [this](host::Machine& m) {
+          const Window* box = window_list[window_count - 1];
+          boxes.push_back(std::string(box->title) + ": " + box->widgets[0]->text);
+          m.keyboard().push(13, 0x1C);
+        },
+        [](host::Machine&) {
+          return window_count > 0 && window_list[window_count - 1]->modeless == 0;
+        });
+  }
+  void answer_boxes(int n) {
+    for (int i = 0; i < n; ++i) answer_box();
+  }
+
+  // The shortcut file DESKTOP/<name> with this content.
+  void write_shortcut(const std::string& name, const std::string& content) {
+    write_file("DESKTOP/" + name, content);
+  }
+
+  std::vector<std::string> boxes;
+
+ private:
+  PlannedInput* input_ = nullptr;
+};
