@@ -1,5 +1,5 @@
 // Shared by the desktop, shortcut and launcher tests: a shell on the
-// headless machine in CGA 640x200 with the test font, the desktop tables
+// headless machine in VGA 640x480 (16 colours) with the test font, the desktop tables
 // emptied, a planned front-end that plays mouse and key steps while the
 // shell polls, and a recorder for the message boxes the shell shows.
 #pragma once
@@ -40,9 +40,9 @@ class DesktopFixture : public MachineTest {
     distinct_colours();
     settings.icon_selected_colour = 6;
     settings.icon_label_colour = 7;
-    char_height = 8;
-    set_video_mode(6);
-    write_file("FONT.FON", test_font(8));
+    char_height = 16;
+    set_video_mode(0x12);
+    write_file("FONT.FON", test_font(16));
     load_font("FONT.FON", normal_font);
     ASSERT_NE(normal_font, nullptr);
     load_default_icon();
