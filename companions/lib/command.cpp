@@ -275,15 +275,8 @@ bool CommandInterpreter::run_batch(const std::string& host_path, const std::vect
     return true;
   }
   ++batch_depth_;
-  std::string line;
-  bool running = true;
-  for (int c; running && (c = std::fgetc(f)) != EOF;) {
-    if (c == 0x1a) break;
-    if (c != '\n') {
-      line += static_cast<char>(c);
-      continue;
-    }
-    // %1 .. %9 are the batch file's arguments.
+  // %1 .. %9 are the batch file's arguments.
+  auto expand = [&args](const std::string& line) {
     std::string expanded;
     for (size_t i = 0; i < line.size(); ++i) {
       if (line[i] == '%' && i + 1 < line.size() && line[i + 1] >= '1' && line[i + 1] <= '9') {
@@ -294,10 +287,20 @@ bool CommandInterpreter::run_batch(const std::string& host_path, const std::vect
         expanded += line[i];
       }
     }
-    running = execute(expanded);
+    return expanded;
+  };
+  std::string line;
+  bool running = true;
+  for (int c; running && (c = std::fgetc(f)) != EOF;) {
+    if (c == 0x1a) break;
+    if (c != '\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    running = execute(expand(line));
     line.clear();
   }
-  if (running && !line.empty()) running = execute(line);
+  if (running && !line.empty()) running = execute(expand(line));
   std::fclose(f);
   --batch_depth_;
   return running;
