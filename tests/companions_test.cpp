@@ -280,7 +280,7 @@ TEST_F(CommandTest, BuiltInsWorkOnTheDosSide) {
   EXPECT_EQ(shell_->prompt(), "C:\\>");
   EXPECT_EQ(run("SET GREETING=hi"), "");
   EXPECT_NE(run("SET").find("GREETING=hi\n"), std::string::npos);
-  EXPECT_EQ(run("Q:"), "Invalid drive specification\n");
+  EXPECT_EQ(run("Q:"), "Invalid drive\n");
   EXPECT_NE(run("VER").find("version"), std::string::npos);
   EXPECT_FALSE(shell_->execute("EXIT"));
   EXPECT_TRUE(shell_->execute("   "));

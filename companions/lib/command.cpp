@@ -134,7 +134,7 @@ bool CommandInterpreter::execute(const std::string& raw) {
     const uint8_t drive = static_cast<uint8_t>(cmd[0] - 'A');
     char probe[64];
     if (dos_.get_directory(static_cast<uint8_t>(drive + 1), probe) != 0) {
-      out_ << "Invalid drive specification\n";
+      out_ << "Invalid drive\n";
     } else {
       dos_.select_drive(drive);
     }
