@@ -9,10 +9,7 @@
 #include "gfx/text.h"
 #include "gfx/video.h"
 #include "platform/memory.h"
-#if __has_include("ui/launcher.h")
 #include "ui/launcher.h"
-#define ORV_HAVE_LAUNCHER 1
-#endif
 
 // The monospace font, the cursor, the desktop items and the windows'
 // places are left as they are.
@@ -29,8 +26,6 @@ void reload_settings() {
 void start_screensaver() {
   char program[22];  // "SCRNSVRS/" and a name of up to 12 characters
   std::snprintf(program, sizeof program, "SCRNSVRS/%s", settings.saver_name);
-#ifdef ORV_HAVE_LAUNCHER
-  run_program("", program, "", 0);  // no working directory, no arguments
-#endif
+  run_program(nullptr, program, nullptr, 0);  // no working directory, no arguments
   idle_seconds = 0;
 }
