@@ -1,6 +1,6 @@
 # Small host programs that the program-runner tests start on the virtual PC.
 set(ORV_TEST_PROGRAMS_DIR ${CMAKE_CURRENT_BINARY_DIR}/programs)
-foreach(program argecho readkeys)
+foreach(program argecho readkeys marker)
   add_executable(orv_test_${program} ${CMAKE_CURRENT_SOURCE_DIR}/programs/${program}.cpp)
   set_target_properties(orv_test_${program} PROPERTIES
     OUTPUT_NAME ${program}
