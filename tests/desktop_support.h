@@ -47,7 +47,9 @@ class DesktopFixture : public MachineTest {
     ASSERT_NE(normal_font, nullptr);
     load_default_icon();
     write_file("normal.cur", std::string(12, '\0'));  // an invisible cursor
-    if (with_mouse()) ASSERT_NE(mouse_init(), nullptr);
+    if (with_mouse()) {
+      ASSERT_NE(mouse_init(), nullptr);
+    }
   }
   void TearDown() override {
     EXPECT_FALSE(input_->stalled()) << "the shell waited for input the test did not plan";

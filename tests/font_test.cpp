@@ -113,7 +113,9 @@ TEST_F(FontTest, AdvanceFollowsWidthClassAndInkedColumns) {
     EXPECT_EQ(draw_glyph(34, 10, 10, INK, 8, font), c.advance) << c.what;
     EXPECT_EQ(draw_glyph(35, 100, 10, INK, 8, font), 2) << c.what;
     EXPECT_EQ(region(100, 10, 2, 8), "#.\n#.\n#.\n#.\n#.\n#.\n#.\n#.\n") << c.what;
-    if (c.advance == 0) EXPECT_EQ(inked_columns(8, 8, 12, 12), 0) << c.what << ": nothing drawn";
+    if (c.advance == 0) {
+      EXPECT_EQ(inked_columns(8, 8, 12, 12), 0) << c.what << ": nothing drawn";
+    }
     mem_free(font);
   }
 }

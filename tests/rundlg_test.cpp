@@ -99,8 +99,12 @@ TEST_F(RunDialogTest, ControlsLieInTheirRowsForBothCellHeights) {
       EXPECT_EQ(g.kind, p.kind) << i;
       EXPECT_EQ(g.x, p.x) << i;
       EXPECT_EQ(g.y, cell == 8 ? p.y8 : p.y16) << i;
-      if (p.kind != WK_LABEL) EXPECT_EQ(g.height, cell + 2) << i;
-      if (p.width) EXPECT_EQ(g.width, p.width) << i;
+      if (p.kind != WK_LABEL) {
+        EXPECT_EQ(g.height, cell + 2) << i;
+      }
+      if (p.width) {
+        EXPECT_EQ(g.width, p.width) << i;
+      }
       EXPECT_STREQ(g.text, p.text) << i;
     }
     window_destroy(w);
@@ -165,7 +169,9 @@ TEST_F(RunDialogTest, RRunsAndCRunsThenClosesAfterTheKeyWait) {
                 // Inside the key wait of the second run the dialog still exists.
                 const bool waiting =
                     text_screen().find("Press any key to return to shell.") != std::string::npos;
-                if (waiting) EXPECT_EQ(window_count, 1u);
+                if (waiting) {
+                  EXPECT_EQ(window_count, 1u);
+                }
                 return waiting;
               });
   answer_key_wait();
@@ -191,7 +197,7 @@ TEST_F(RunDialogTest, WindowManagerEventsPassThrough) {
   Window* w = run_dialog_open(nullptr);
   ASSERT_NE(w, nullptr);
   int16_t key = KEY_NONE;
-  EXPECT_EQ(run_dialog_handler(w, EV_CLOSE - HANDLER_BIAS, &key), EV_CLOSE);
+  EXPECT_EQ(run_dialog_handler(w, static_cast<int16_t>(EV_CLOSE) - HANDLER_BIAS, &key), EV_CLOSE);
   EXPECT_EQ(run_dialog_handler(w, -HANDLER_BIAS, nullptr), EV_NONE);
 }
 

@@ -70,13 +70,17 @@ TEST_F(ShortcutTest, FieldsAreReadUpToTheirDelimiterAndCutAtTheirCapacity) {
     EXPECT_EQ(s.x, c.x);
     EXPECT_EQ(s.y, c.y);
     EXPECT_EQ(s.use_run_dialog, c.use_run_dialog);
-    if (c.icon_path)
+    if (c.icon_path) {
       EXPECT_STREQ(s.icon_path, c.icon_path);
-    else
+    } else {
       EXPECT_EQ(s.icon_path, nullptr);
-    if (c.has_icon >= 0) ASSERT_EQ(s.icon != nullptr, c.has_icon == 1);
-    if (c.has_icon == 1)
+    }
+    if (c.has_icon >= 0) {
+      ASSERT_EQ(s.icon != nullptr, c.has_icon == 1);
+    }
+    if (c.has_icon == 1) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.icon), ICON_BYTES), icon_bytes());
+    }
   }
 }
 

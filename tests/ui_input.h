@@ -127,7 +127,9 @@ class UiTest : public MachineTest {
     load_font("FONT.FON", normal_font);
     ASSERT_NE(normal_font, nullptr);
     write_file("normal.cur", std::string(12, '\0'));  // an invisible cursor
-    if (with_mouse) ASSERT_NE(mouse_init(), nullptr);
+    if (with_mouse) {
+      ASSERT_NE(mouse_init(), nullptr);
+    }
   }
 
   ScriptedInput& input() { return *input_; }

@@ -47,7 +47,7 @@ class WidgetTest : public UiTest, public ::testing::WithParamInterface<int> {
 };
 
 INSTANTIATE_TEST_SUITE_P(CellHeights, WidgetTest, ::testing::Values(8, 16),
-                         [](const auto& info) { return "cell" + std::to_string(info.param); });
+                         [](const auto& cell) { return "cell" + std::to_string(cell.param); });
 
 TEST_P(WidgetTest, ZonesCountOnlyNonLabelsAndFollowTheKindRules) {
   write_file("I.ICO", std::string(100, '\xFF'));
