@@ -5,7 +5,6 @@
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
-#include "core/redraw.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
 #include "gfx/icon.h"

@@ -11,23 +11,14 @@
 #include "gfx/video.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "ui/clock.h"
+#include "ui/cpanel.h"
 #include "ui/launcher.h"
 #include "ui/msgbox.h"
-
-// The built-in applications. Each is opened through its own header once it
-// exists; until then opening its item says so in a message box.
-#if __has_include("ui/rundlg.h")
 #include "ui/rundlg.h"
-#define ORV_HAVE_RUN_DIALOG 1
-#endif
-#if __has_include("ui/cpanel.h")
-#include "ui/cpanel.h"
-#define ORV_HAVE_CONTROL_PANEL 1
-#endif
-#if __has_include("ui/clock.h")
-#include "ui/clock.h"
-#define ORV_HAVE_CLOCK 1
-#endif
+
+// The file manager is opened through its header when it is built in; without
+// it, opening its item says so in a message box.
 #if __has_include("fileman/fileman.h")
 #include "fileman/fileman.h"
 #define ORV_HAVE_FILE_MANAGER 1
@@ -122,39 +113,24 @@ ReadResult read_shortcut(const char* file_name, ShortcutItem& item) {
   return load_shortcut_icon(item, icon_path) ? ReadResult::Read : ReadResult::OutOfMemory;
 }
 
-void not_available(const char* message) {
-  message_box(20, 20, 250, 50, MB_OK, 0, 0, message, "Info", nullptr);
-}
-
 void open_builtin(int16_t item) {
   switch (item) {
     case ITEM_RUN:
-#ifdef ORV_HAVE_RUN_DIALOG
       run_dialog_open(nullptr);
-#else
-      not_available("The Run dialog is not available yet.");
-#endif
       break;
     case ITEM_FILE_MANAGER:
 #ifdef ORV_HAVE_FILE_MANAGER
       fm_open();
 #else
-      not_available("The file manager is not available yet.");
+      message_box(20, 20, 250, 50, MB_OK, 0, 0, "The file manager is not available yet.", "Info",
+                  nullptr);
 #endif
       break;
     case ITEM_CONTROL_PANEL:
-#ifdef ORV_HAVE_CONTROL_PANEL
       cpanel_open();
-#else
-      not_available("The Control panel is not available yet.");
-#endif
       break;
     case ITEM_CLOCK:
-#ifdef ORV_HAVE_CLOCK
       clock_open();
-#else
-      not_available("The clock is not available yet.");
-#endif
       break;
     default: break;
   }
@@ -162,11 +138,7 @@ void open_builtin(int16_t item) {
 
 void open_shortcut(const ShortcutItem& item) {
   if (item.use_run_dialog) {
-#ifdef ORV_HAVE_RUN_DIALOG
     run_dialog_open(item.program);
-#else
-    not_available("The Run dialog is not available yet.");
-#endif
     return;
   }
   run_program(nullptr, item.program, nullptr, 0);

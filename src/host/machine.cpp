@@ -11,22 +11,9 @@
 #include "host/script.h"
 #include "host/speaker.h"
 
-#if __has_include("host/video/adapter.h")
-#include "host/video/adapter.h"
-#define ORV_HAVE_ADAPTER 1
-#endif
-#if __has_include("host/dos/kernel.h")
 #include "host/dos/kernel.h"
-#define ORV_HAVE_KERNEL 1
-#else
-namespace host { class DosKernel {}; }  // not built yet: the machine has no DOS kernel
-#endif
-#if __has_include("host/exec/runner.h")
 #include "host/exec/runner.h"
-#define ORV_HAVE_RUNNER 1
-#else
-namespace host { class ProgramRunner {}; }  // not built yet: no program execution
-#endif
+#include "host/video/adapter.h"
 
 namespace host {
 
@@ -74,18 +61,12 @@ Machine::Machine(const Options& options) : options_(options) {
   speaker_->set_listener([this](uint32_t hz) {
     if (frontend_) frontend_->tone(hz);
   });
-#ifdef ORV_HAVE_ADAPTER
   adapter_ = std::make_unique<Adapter>();
   mouse_->set_screen_size_source([this] {
     return std::pair<int, int>{adapter_->width(), adapter_->height()};
   });
-#endif
-#ifdef ORV_HAVE_KERNEL
   dos_ = std::make_unique<DosKernel>(*this);
-#endif
-#ifdef ORV_HAVE_RUNNER
   runner_ = std::make_unique<ProgramRunner>(*this);
-#endif
   frontend_ = make_headless_frontend();
   if (!options.script.empty()) script_ = ScriptPlayer::load_file(options.script);
   vectors_[0x23] = default_break_handler;
@@ -126,13 +107,11 @@ void Machine::poll(bool activity) {
     if (script_->step(*this)) activity = true;
     if (script_->finished() && running_) throw ScriptEnded{};
   }
-#ifdef ORV_HAVE_ADAPTER
   auto now = std::chrono::steady_clock::now();
   if (frontend_ && now - last_present_ >= kPresentInterval) {
     last_present_ = now;
     frontend_->present(*adapter_);
   }
-#endif
   if (activity) {
     quiet_polls_ = 0;
     return;
@@ -150,9 +129,7 @@ void Machine::wait_for_input() {
 
 void Machine::write_console(const char* text) {
   console_log_ += text;
-#ifdef ORV_HAVE_ADAPTER
   for (const char* p = text; *p; ++p) adapter_->teletype(static_cast<uint8_t>(*p));
-#endif
 }
 
 int Machine::run(int (*shell_main)()) {

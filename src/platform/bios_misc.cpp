@@ -3,10 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#if __has_include("host/dos/kernel.h")
 #include "host/dos/kernel.h"
-#define ORV_HAVE_KERNEL 1
-#endif
 #include "host/clock.h"
 #include "host/machine.h"
 #include "platform/bios.h"
@@ -29,10 +26,5 @@ uint8_t int13_read_sector(uint8_t drive, uint8_t head, uint8_t cylinder, uint8_t
   (void)sector;
   constexpr uint8_t kNotReady = 0x80;
   if (drive > 1) return kNotReady;
-#ifdef ORV_HAVE_KERNEL
   return host::machine().dos().read_sector(drive, buffer) ? 0 : kNotReady;
-#else
-  (void)buffer;
-  return kNotReady;
-#endif
 }

@@ -8,10 +8,7 @@
 #include "core/settings.h"
 #include "host/keymap.h"
 
-#if __has_include("host/video/adapter.h")
 #include "host/video/adapter.h"
-#define ORV_HAVE_ADAPTER 1
-#endif
 
 namespace fs = std::filesystem;
 
@@ -109,7 +106,6 @@ size_t MachineTest::live_blocks() const {
   return machine_->memory().live_blocks(host::Heap::Near) + machine_->memory().live_blocks(host::Heap::Far);
 }
 
-#ifdef ORV_HAVE_ADAPTER
 uint8_t MachineTest::pixel(int x, int y) { return machine_->adapter().pixel_index(x, y); }
 
 std::string MachineTest::text_screen() {
@@ -118,4 +114,3 @@ std::string MachineTest::text_screen() {
     out += machine_->adapter().text_line(row) + "\n";
   return out;
 }
-#endif

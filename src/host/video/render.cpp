@@ -8,12 +8,9 @@ namespace host {
 namespace {
 
 // The 8x16 CP437 glyphs of the text screen, generated at build time from the
-// console fonts. Until the generator has run, the text screen shows blank
-// cells (attributes and the cursor still show).
+// console fonts (tools/fontconv).
 constexpr uint8_t kTextFont[256 * 16] = {
-#if __has_include("vga_text_font.inc")
 #include "vga_text_font.inc"
-#endif
 };
 
 constexpr int kCellWidth = 8;
