@@ -75,18 +75,8 @@ class PlannedInput : public host::Frontend {
   PlannedInput& snapshot(const std::string& path) {
     settle();
     return then([path](host::Machine& m) {
-      std::vector<uint32_t> pixels;
-      m.adapter().render(pixels);
-      const int w = m.adapter().width(), h = m.adapter().height();
-      std::vector<uint8_t> rgb;
-      rgb.reserve(pixels.size() * 3);
-      for (uint32_t p : pixels) {
-        rgb.push_back(static_cast<uint8_t>(p >> 16));
-        rgb.push_back(static_cast<uint8_t>(p >> 8));
-        rgb.push_back(static_cast<uint8_t>(p));
-      }
       std::string error;
-      EXPECT_TRUE(host::save_png(path, w, h, rgb, &error)) << path << ": " << error;
+      EXPECT_TRUE(host::save_screen_png(m.adapter(), path, &error)) << path << ": " << error;
     });
   }
   bool done() const { return steps_.empty(); }

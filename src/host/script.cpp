@@ -12,10 +12,7 @@
 #include "host/mouse.h"
 #include "host/snapshot.h"
 
-#if __has_include("host/video/adapter.h")
 #include "host/video/adapter.h"
-#define ORV_HAVE_ADAPTER 1
-#endif
 
 namespace host {
 
@@ -134,25 +131,14 @@ void parse_line(std::string_view line, int number, std::vector<Command>& out) {
 }
 
 void save(Machine& machine, const Command& c) {
-  std::string error = "no display adapter";
+  std::string error;
   bool ok = false;
-#ifdef ORV_HAVE_ADAPTER
   Adapter& adapter = machine.adapter();
   int w = adapter.width(), h = adapter.height();
   switch (c.op) {
-    case Op::SaveScreen: {
-      std::vector<uint32_t> picture;
-      adapter.render(picture);
-      std::vector<uint8_t> rgb;
-      rgb.reserve(picture.size() * 3);
-      for (uint32_t p : picture) {
-        rgb.push_back(static_cast<uint8_t>(p >> 16));
-        rgb.push_back(static_cast<uint8_t>(p >> 8));
-        rgb.push_back(static_cast<uint8_t>(p));
-      }
-      ok = save_png(c.text, w, h, rgb, &error);
+    case Op::SaveScreen:
+      ok = save_screen_png(adapter, c.text, &error);
       break;
-    }
     case Op::SavePixels: {
       std::vector<uint8_t> pixels(static_cast<size_t>(w) * h);
       for (int y = 0; y < h; ++y)
@@ -167,9 +153,6 @@ void save(Machine& machine, const Command& c) {
       break;
     }
   }
-#else
-  (void)machine;
-#endif
   if (!ok) throw ScriptError(c.line, error);
 }
 

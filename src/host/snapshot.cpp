@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 
+#include "host/video/adapter.h"
+
 namespace host {
 
 namespace {
@@ -56,6 +58,19 @@ bool save_png(const std::string& path, int width, int height, const std::vector<
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
   return finish(std::move(f), path, error);
+}
+
+bool save_screen_png(const Adapter& adapter, const std::string& path, std::string* error) {
+  std::vector<uint32_t> picture;
+  adapter.render(picture);
+  std::vector<uint8_t> rgb;
+  rgb.reserve(picture.size() * 3);
+  for (uint32_t p : picture) {
+    rgb.push_back(static_cast<uint8_t>(p >> 16));
+    rgb.push_back(static_cast<uint8_t>(p >> 8));
+    rgb.push_back(static_cast<uint8_t>(p));
+  }
+  return save_png(path, adapter.width(), adapter.height(), rgb, error);
 }
 
 bool save_pgm(const std::string& path, int width, int height, int max_value,

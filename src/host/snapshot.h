@@ -7,10 +7,14 @@
 
 namespace host {
 
+class Adapter;
+
 // Each returns false (with errno's story in `error`) when the file cannot
 // be written.
 bool save_png(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb,
               std::string* error);
+// The adapter's current picture, rendered, as PNG.
+bool save_screen_png(const Adapter& adapter, const std::string& path, std::string* error);
 // "P5 W H MAX", then one byte per pixel.
 bool save_pgm(const std::string& path, int width, int height, int max_value,
               const std::vector<uint8_t>& pixels, std::string* error);
