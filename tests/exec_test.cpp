@@ -3,6 +3,8 @@
 // real host programs started through 4B00h on the headless machine.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -66,6 +68,21 @@ TEST(Arguments, DosPathsAreDriveLettersOrBackslashes) {
                         {"\\", true},      {"/C", false}, {"hello", false},
                         {"1:", false},     {"", false},   {"http://x", false}};
   for (const Case& c : cases) EXPECT_EQ(host::looks_like_dos_path(c.word), c.path) << c.word;
+}
+
+// A variable the program is given replaces the host's of the same name, and
+// only that one: ORVT_A must not take ORVT_AB with it.
+TEST(ProgramEnvironment, ReplacesOnlyTheSameName) {
+  ::setenv("ORVT_A", "host", 1);
+  ::setenv("ORVT_AB", "kept", 1);
+  const std::vector<std::string> env = host::program_environment({"ORVT_A=new", "ORVT_C=added"});
+  ::unsetenv("ORVT_A");
+  ::unsetenv("ORVT_AB");
+  auto count = [&](const std::string& entry) { return std::count(env.begin(), env.end(), entry); };
+  EXPECT_EQ(count("ORVT_A=new"), 1);
+  EXPECT_EQ(count("ORVT_A=host"), 0);
+  EXPECT_EQ(count("ORVT_AB=kept"), 1);
+  EXPECT_EQ(count("ORVT_C=added"), 1);
 }
 
 // --- Terminal -------------------------------------------------------------

@@ -13,8 +13,6 @@
 #include "host/dos/names.h"
 #include "host/exec/runner.h"
 
-extern char** environ;
-
 namespace companion {
 namespace {
 
@@ -67,16 +65,7 @@ bool run_host_program(const std::string& program, const std::vector<std::string>
                       const std::string& directory, const std::vector<std::string>& environment) {
   std::vector<std::string> argv_strings{program};
   argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env_strings;
-  for (char** e = environ; e && *e; ++e) {
-    const char* eq = std::strchr(*e, '=');
-    const size_t n = eq ? static_cast<size_t>(eq - *e) + 1 : std::strlen(*e);
-    bool replaced = false;
-    for (const std::string& add : environment)
-      if (add.compare(0, n, *e, n) == 0) replaced = true;
-    if (!replaced) env_strings.emplace_back(*e);
-  }
-  env_strings.insert(env_strings.end(), environment.begin(), environment.end());
+  std::vector<std::string> env_strings = host::program_environment(environment);
   std::vector<char*> argv, envp;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);

@@ -61,6 +61,19 @@ bool looks_like_dos_path(std::string_view word) {
   return word.find('\\') != std::string_view::npos;
 }
 
+std::vector<std::string> program_environment(const std::vector<std::string>& extra) {
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string_view v(*e);
+    bool replaced = false;
+    for (const std::string& x : extra)
+      if (v.substr(0, x.find('=') + 1) == std::string_view(x).substr(0, x.find('=') + 1))
+        replaced = true;
+    if (!replaced) env.emplace_back(v);
+  }
+  env.insert(env.end(), extra.begin(), extra.end());
+  return env;
+}
 
 namespace {
 
@@ -109,22 +122,6 @@ bool write_all(int fd, const std::string& bytes) {
     }
   }
   return true;
-}
-
-// The environment the program gets: the host's, with the terminal's and
-// the DOS side's variables set anew.
-std::vector<std::string> program_environment(const std::vector<std::string>& extra) {
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string_view v(*e);
-    bool replaced = false;
-    for (const std::string& x : extra)
-      if (v.substr(0, x.find('=') + 1) == std::string_view(x).substr(0, x.find('=') + 1))
-        replaced = true;
-    if (!replaced) env.emplace_back(v);
-  }
-  env.insert(env.end(), extra.begin(), extra.end());
-  return env;
 }
 
 // Owns a started program until it has been reaped: an exception from the

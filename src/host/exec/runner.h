@@ -46,6 +46,10 @@ std::vector<std::string> split_arguments(std::string_view line);
 // True for a word that names a DOS path: "X:..." or anything with '\'.
 bool looks_like_dos_path(std::string_view word);
 
+// The environment a started program gets: the host's, with each NAME=value
+// of `extra` set anew (an old entry of the same name is left out).
+std::vector<std::string> program_environment(const std::vector<std::string>& extra);
+
 class ProgramRunner {
  public:
   explicit ProgramRunner(Machine& machine);
