@@ -1,5 +1,12 @@
 // The shell's main function: start-up in its fixed order, the main loop,
 // and shutdown. Each step names what it prepares for the steps after it.
+//
+// Where to read next: core/mainloop.cpp (one pass of the loop, from input to
+// the window-manager command), core/window.cpp and core/wm.cpp (the window
+// list and what is done to windows), core/redraw.cpp (painting everything
+// from the shell's own data), then gfx/video.cpp (pixels), ui/widget.cpp
+// (controls) and desktop/desktop.h (items and shortcuts). The shell reaches
+// the outside only through src/platform/.
 #include "core/startup.h"
 
 #include "core/mainloop.h"
