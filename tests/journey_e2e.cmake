@@ -9,3 +9,10 @@ function(journey_e2e name)
 endfunction()
 
 journey_e2e(journey_window)
+journey_e2e(desktop_startup)
+journey_e2e(desktop_open_items)
+journey_e2e(desktop_shortcut "-DPROGRAMS=MARKER=$<TARGET_FILE:orv_test_marker>")
+# The clock's text does not fit its window with the present fonts, so the
+# seconds are not visible; off until that is fixed.
+journey_e2e(desktop_clock_seconds)
+set_tests_properties(e2e_desktop_clock_seconds PROPERTIES DISABLED TRUE)

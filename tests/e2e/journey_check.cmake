@@ -11,7 +11,7 @@
 # The script's comment lines that start with "#>" set up the work directory
 # before the run, those that start with "#=" are checked after it. Pixel
 # files are the script's save-pixels PGMs; a value V means that pixel value,
-# !V any other.
+# !V any other (also in boxes: "has !3" is a pixel other than 3).
 #
 #   #> file PATH TEXT                 write TEXT (the rest of the line) to PATH
 #   #= pixel PGM X Y V                the pixel (X, Y) is V (or !V)
@@ -123,7 +123,8 @@ foreach(check IN LISTS checks)
     list(GET words 6 how)
     list(GET words 7 value)
     load_pgm(${pgm})
-    hex_value(${value} want)
+    string(REGEX REPLACE "^!" "" plain "${value}")
+    hex_value(${plain} want)
     set(found 0)
     set(others 0)
     math(EXPR last "${y} + ${h} - 1")
@@ -136,6 +137,11 @@ foreach(check IN LISTS checks)
       math(EXPR found "${found} + ${total} - ${rest}")
       math(EXPR others "${others} + ${rest}")
     endforeach()
+    if(value MATCHES "^!")
+      set(swap ${found})
+      set(found ${others})
+      set(others ${swap})
+    endif()
     if((how STREQUAL "all" AND others GREATER 0) OR (how STREQUAL "has" AND found EQUAL 0)
        OR (how STREQUAL "no" AND found GREATER 0))
       string(APPEND failures "  ${check}: ${found} pixels are ${value}, ${others} are not\n")
