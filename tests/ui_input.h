@@ -36,6 +36,7 @@ class ScriptedInput : public host::Frontend {
   void click(int x, int y) { to(x, y); down(); up(); }
   void key(const char* name) {
     auto k = host::pc_key_from_name(name);
+    ASSERT_TRUE(k) << "unknown key name " << name;  // a typo must not push garbage
     then([k](host::Machine& m) { m.keyboard().push(k->ch, k->scan); });
   }
   bool finished() const { return steps_.empty(); }
