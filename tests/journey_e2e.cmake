@@ -12,6 +12,7 @@ journey_e2e(journey_window)
 journey_e2e(desktop_startup)
 journey_e2e(desktop_open_items)
 journey_e2e(desktop_shortcut "-DPROGRAMS=MARKER=$<TARGET_FILE:orv_test_marker>")
+journey_e2e(desktop_row_cga -DSETUP=${JOURNEY_E2E_DIR}/fonts_cga_setup.ini)
 # The clock's text does not fit its window with the present fonts, so the
 # seconds are not visible; off until that is fixed.
 journey_e2e(desktop_clock_seconds)
