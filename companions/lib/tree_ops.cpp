@@ -1,0 +1,276 @@
+#include "tree_ops.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <iostream>
+#include <system_error>
+
+#include "dos_env.h"
+#include "host/dos/kernel.h"
+
+namespace fs = std::filesystem;
+
+namespace companion {
+namespace {
+
+struct Words {
+  std::vector<std::string> paths;
+  std::vector<char> switches;  // upper-case letters after '/'
+  std::string bad_switch;
+};
+
+// A word of one letter after '/' is a switch; anything else is a path.
+Words split_words(const std::vector<std::string>& args) {
+  Words w;
+  for (const std::string& a : args) {
+    if (a.size() == 2 && a[0] == '/' && std::isalpha(static_cast<unsigned char>(a[1])))
+      w.switches.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(a[1]))));
+    else if (!a.empty() && a[0] == '/' && a.size() > 1 && a.find('/', 1) == std::string::npos &&
+             !fs::exists(a))
+      w.bad_switch = a;
+    else
+      w.paths.push_back(a);
+  }
+  return w;
+}
+
+bool has(const Words& w, char letter) {
+  return std::find(w.switches.begin(), w.switches.end(), letter) != w.switches.end();
+}
+
+// The path the user meant, as an absolute host path ("" when its directory
+// does not exist).
+fs::path host_form(host::DosKernel& dos, const std::string& word) {
+  const std::string resolved = resolve_path(dos, word);
+  if (resolved.empty()) return {};
+  std::error_code ec;
+  fs::path p = fs::absolute(resolved, ec);
+  return ec ? fs::path{} : p.lexically_normal();
+}
+
+// How a path is named to the user: its DOS form when a drive holds it.
+std::string shown(host::DosKernel& dos, const fs::path& p) {
+  const std::string d = dos.dos_path(p.string());
+  return d.empty() ? p.string() : d;
+}
+
+std::string relative_dos(const fs::path& p) {
+  std::string s = p.generic_string();
+  std::replace(s.begin(), s.end(), '/', '\\');
+  return s;
+}
+
+fs::path canonical_or_normal(const fs::path& p) {
+  std::error_code ec;
+  fs::path c = fs::weakly_canonical(p, ec);
+  return ec ? p.lexically_normal() : c;
+}
+
+// True when `inner` is `outer` or below it (both resolved through links).
+bool within(const fs::path& inner, const fs::path& outer) {
+  const fs::path i = canonical_or_normal(inner), o = canonical_or_normal(outer);
+  auto it = i.begin();
+  for (auto ot = o.begin(); ot != o.end(); ++ot, ++it) {
+    if (ot->empty()) continue;  // a trailing separator
+    if (it == i.end() || *it != *ot) return false;
+  }
+  return true;
+}
+
+class Copier {
+ public:
+  Copier(host::DosKernel& dos, std::ostream& out, bool subdirs, bool empty_dirs)
+      : dos_(dos), out_(out), subdirs_(subdirs), empty_dirs_(empty_dirs) {}
+
+  // The files of `from` into `to`, and its subdirectories as asked.
+  void tree(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
+    std::error_code ec;
+    std::vector<fs::directory_entry> entries;
+    for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+      entries.push_back(*it);
+    if (ec) {
+      error("Cannot read " + shown(dos_, from) + ": " + ec.message());
+      return;
+    }
+    std::sort(entries.begin(), entries.end());
+    for (const fs::directory_entry& e : entries) {
+      const fs::path name = e.path().filename();
+      std::error_code status_ec;
+      if (e.is_symlink(status_ec)) {
+        link(e.path(), to / name, shown_as / name);
+      } else if (e.is_directory(status_ec)) {
+        if (subdirs_) subdirectory(e.path(), to / name, shown_as / name);
+      } else {
+        file(e.path(), to / name, shown_as / name);
+      }
+    }
+  }
+
+  void file(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
+    if (!make_dir(to.parent_path())) return;
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+      error("Cannot copy " + relative_dos(shown_as) + ": " + ec.message());
+      return;
+    }
+    out_ << relative_dos(shown_as) << "\n";
+    ++files_;
+  }
+
+  int files() const { return files_; }
+  bool failed() const { return failed_; }
+
+ private:
+  void subdirectory(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
+    if (empty_dirs_ && !make_dir(to)) return;
+    // Without /E a subdirectory is made only when a file goes into it.
+    tree(from, to, shown_as);
+  }
+
+  // A link is copied as a link, never followed into another tree.
+  void link(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
+    if (!make_dir(to.parent_path())) return;
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(to, ec))) fs::remove(to, ec);
+    ec.clear();
+    fs::copy_symlink(from, to, ec);
+    if (ec) {
+      error("Cannot copy " + relative_dos(shown_as) + ": " + ec.message());
+      return;
+    }
+    out_ << relative_dos(shown_as) << "\n";
+    ++files_;
+  }
+
+  bool make_dir(const fs::path& dir) {
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return true;
+    fs::create_directories(dir, ec);
+    if (ec) error("Cannot make directory " + shown(dos_, dir) + ": " + ec.message());
+    return !ec;
+  }
+
+  void error(const std::string& message) {
+    out_ << message << "\n";
+    failed_ = true;
+  }
+
+  host::DosKernel& dos_;
+  std::ostream& out_;
+  bool subdirs_, empty_dirs_;
+  int files_ = 0;
+  bool failed_ = false;
+};
+
+// Asks a yes/no question on the terminal; anything but y is no.
+bool confirm(std::istream& in, std::ostream& out, const std::string& question) {
+  out << question << " [yn] " << std::flush;
+  std::string answer;
+  if (!std::getline(in, answer)) return false;
+  const auto first = answer.find_first_not_of(" \t");
+  return first != std::string::npos && (answer[first] == 'y' || answer[first] == 'Y');
+}
+
+}  // namespace
+
+std::vector<std::string> protected_roots(host::DosKernel& dos) {
+  std::vector<std::string> roots{"/"};
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const std::string root = std::string(1, letter) + ":\\";
+    uint16_t error = 0;
+    if (auto p = dos.host_path(root.c_str(), &error)) roots.push_back(canonical_or_normal(*p).string());
+  }
+  return roots;
+}
+
+int xcopy(host::DosKernel& dos, const std::vector<std::string>& args, std::ostream& out) {
+  const Words w = split_words(args);
+  if (!w.bad_switch.empty()) {
+    out << "Invalid switch - " << w.bad_switch << "\n";
+    return XCOPY_BAD_USAGE;
+  }
+  if (w.paths.empty() || w.paths.size() > 2) {
+    out << "Usage: XCOPY source [destination] [/S] [/E]\n";
+    return XCOPY_BAD_USAGE;
+  }
+  const fs::path source = host_form(dos, w.paths[0]);
+  std::error_code ec;
+  if (source.empty() || !fs::exists(fs::symlink_status(source, ec))) {
+    out << "File not found - " << w.paths[0] << "\n";
+    return XCOPY_NO_FILES;
+  }
+  const fs::path target = w.paths.size() == 2 ? host_form(dos, w.paths[1]) : fs::current_path(ec);
+  if (target.empty()) {
+    out << "Invalid path - " << w.paths[1] << "\n";
+    return XCOPY_BAD_USAGE;
+  }
+  const bool empty_dirs = has(w, 'E');
+  Copier copier(dos, out, empty_dirs || has(w, 'S'), empty_dirs);
+  if (fs::is_directory(fs::symlink_status(source, ec))) {
+    if (within(target, source)) {
+      out << "Cannot copy a directory into itself - " << shown(dos, target) << "\n";
+      return XCOPY_BAD_USAGE;
+    }
+    copier.tree(source, target, fs::path{});
+  } else {
+    // One file: into the destination directory, or as the destination.
+    const fs::path to = fs::is_directory(target, ec) ? target / source.filename() : target;
+    if (canonical_or_normal(to) == canonical_or_normal(source)) {
+      out << "File cannot be copied onto itself\n";
+      return XCOPY_BAD_USAGE;
+    }
+    copier.file(source, to, source.filename());
+  }
+  out << copier.files() << " File(s) copied\n";
+  if (copier.failed()) return XCOPY_WRITE_ERROR;
+  return copier.files() == 0 && !empty_dirs ? XCOPY_NO_FILES : XCOPY_OK;
+}
+
+int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::istream& in,
+            std::ostream& out) {
+  const Words w = split_words(args);
+  if (!w.bad_switch.empty()) {
+    out << "Invalid switch - " << w.bad_switch << "\n";
+    return 1;
+  }
+  if (w.paths.empty()) {
+    out << "Usage: DELTREE [/Y] path...\n";
+    return 1;
+  }
+  const bool ask = !has(w, 'Y');
+  const std::vector<std::string> roots = protected_roots(dos);
+  int status = 0;
+  for (const std::string& word : w.paths) {
+    const fs::path p = host_form(dos, word);
+    std::error_code ec;
+    const fs::file_status st = p.empty() ? fs::file_status{} : fs::symlink_status(p, ec);
+    if (p.empty() || !fs::exists(st)) {
+      out << "Cannot find " << word << "\n";
+      status = 1;
+      continue;
+    }
+    const bool is_dir = fs::is_directory(st);
+    const std::string name = shown(dos, p);
+    if (is_dir && std::find(roots.begin(), roots.end(), canonical_or_normal(p).string()) != roots.end()) {
+      out << "Cannot delete the root of a drive - " << name << "\n";
+      status = 1;
+      continue;
+    }
+    if (ask && !confirm(in, out,
+                        is_dir ? "Delete directory \"" + name + "\" and all its subdirectories?"
+                               : "Delete file \"" + name + "\"?"))
+      continue;
+    out << "Deleting " << name << "...\n";
+    // remove_all takes a link away without following it.
+    fs::remove_all(p, ec);
+    if (ec) {
+      out << "Cannot delete " << name << ": " << ec.message() << "\n";
+      status = 1;
+    }
+  }
+  return status;
+}
+
+}  // namespace companion
