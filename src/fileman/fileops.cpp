@@ -15,11 +15,7 @@
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "core/window.h"
-#if __has_include("fileman/fileman.h")
 #include "fileman/fileman.h"
-#else
-extern uint8_t fs_changed;  // the file manager's "re-read your page" flag
-#endif
 #include "gfx/mouse.h"
 #include "platform/dos.h"
 #include "platform/memory.h"

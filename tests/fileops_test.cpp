@@ -1,0 +1,433 @@
+// File operations: the clipboard, pasting files (bytes, the replace
+// question, a paste onto the source itself, a Cut), pasting and deleting
+// directories through XCOPY and DELTREE (stand-ins that log what they were
+// given), deleting files, the path comparison that guards them, and the
+// Create directory and Rename dialogs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/settings.h"
+#include "core/window.h"
+#include "desktop_support.h"
+#include "fileman/fileman.h"
+#include "fileman/fileops.h"
+#include "platform/dos.h"
+#include "ui/msgbox.h"
+#include "ui/widget.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileOpsTest : public DesktopFixture {
+ protected:
+  void SetUp() override {
+    DesktopFixture::SetUp();
+    install_interrupt_handlers();
+    clipboard_clear();
+    fs_changed = 0;
+    path_env = "C:\\BIN";
+    install_logger("BIN/XCOPY.COM", "XCOPY");
+    install_logger("BIN/DELTREE.COM", "DELTREE");
+  }
+
+  // A stand-in program that appends "NAME a|b|" to LOG.TXT.
+  void install_logger(const std::string& file, const std::string& name) {
+    write_file(file, "#!/bin/sh\n{ printf '" + name + " '; printf '%s|' \"$@\"; echo; } >> '" +
+                         host_path("LOG.TXT").string() + "'\n");
+    fs::permissions(host_path(file), fs::perms::owner_all);
+  }
+  std::string log() { return read_file("LOG.TXT"); }
+  std::string host(const std::string& name) { return host_path(name).string(); }
+
+  // Plans the answer to the next message box (ENTER: the first button, Yes
+  // or OK; ESC: no) and records it as "title: message".
+  void answer(const char* key_name) {
+    const auto k = host::pc_key_from_name(key_name);
+    ASSERT_TRUE(k);
+    input().then(
+        [this, k](host::Machine& m) {
+          const Window* box = window_list[window_count - 1];
+          boxes.push_back(std::string(box->title) + ": " + box->widgets[0]->text);
+          m.keyboard().push(k->ch, k->scan);
+        },
+        [](host::Machine&) {
+          return window_count > 0 && window_list[window_count - 1]->modeless == 0;
+        });
+  }
+  void yes() { answer("ENTER"); }
+  void no() { answer("ESC"); }
+
+  // Runs a dialog's handler with a key word, as the main loop would.
+  int16_t press_in(Window* w, int16_t key_word) {
+    int16_t key = key_word;
+    return w->handler(w, -100, &key);
+  }
+};
+
+using Strings = std::vector<std::string>;
+
+// --- Clipboard and file paste ------------------------------------------------
+
+TEST_F(FileOpsTest, PasteWithAnEmptyClipboardSaysSoAndTouchesNothing) {
+  answer_box();
+  fm_paste("\\");
+  EXPECT_EQ(boxes, Strings{"Info: Nothing to paste!"});
+}
+
+TEST_F(FileOpsTest, ClipboardRecordsPathNameAndModeAndRefusesWhatDoesNotFit) {
+  ASSERT_TRUE(clipboard_set("C:\\DOCS\\", "README.TXT", CLIP_CUT));
+  EXPECT_STREQ(clip_path, "C:\\DOCS\\README.TXT");
+  EXPECT_STREQ(clip_name, "README.TXT");
+  EXPECT_EQ(clip_mode, CLIP_CUT);
+  // 75 + 10 characters would not fit in 80: the old content stays.
+  const std::string deep = "C:\\" + std::string(71, 'D') + "\\";
+  EXPECT_FALSE(clipboard_set(deep.c_str(), "README.TXT", CLIP_COPY));
+  EXPECT_STREQ(clip_path, "C:\\DOCS\\README.TXT");
+  EXPECT_EQ(clip_mode, CLIP_CUT);
+}
+
+TEST_F(FileOpsTest, CopyPasteCopiesEveryByteAndKeepsTheClipboardForMorePastes) {
+  const std::string bytes("line\r\nnext\n\x1a\0tail\xff", 17);
+  write_file("A/DATA.BIN", bytes);
+  make_dir("B");
+  make_dir("C");
+  clipboard_set("C:\\A\\", "DATA.BIN", CLIP_COPY);
+  fm_paste("C:\\B\\");
+  fm_paste("\\C\\");
+  EXPECT_EQ(read_file("B/DATA.BIN"), bytes);
+  EXPECT_EQ(read_file("C/DATA.BIN"), bytes);
+  EXPECT_EQ(read_file("A/DATA.BIN"), bytes);
+  EXPECT_EQ(clip_mode, CLIP_COPY);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FileOpsTest, CutPasteMovesTheFileAndASecondPasteFindsNothing) {
+  write_file("A/README.TXT", "read me");
+  make_dir("B");
+  make_dir("C");
+  clipboard_set("C:\\A\\", "README.TXT", CLIP_CUT);
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(read_file("B/README.TXT"), "read me");
+  EXPECT_FALSE(file_exists("A/README.TXT"));
+  fm_paste("C:\\C\\");
+  EXPECT_FALSE(file_exists("C/README.TXT"));
+  EXPECT_EQ(clip_mode, CLIP_CUT);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FileOpsTest, PastingOverAnExistingFileAsksAndOnlyYesReplacesIt) {
+  write_file("A/NOTE.TXT", "new");
+  clipboard_set("C:\\A\\", "NOTE.TXT", CLIP_CUT);
+  write_file("B/NOTE.TXT", "old");
+  no();
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(read_file("B/NOTE.TXT"), "old");
+  EXPECT_TRUE(file_exists("A/NOTE.TXT"));  // a refused Cut keeps its source
+  yes();
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(read_file("B/NOTE.TXT"), "new");
+  EXPECT_FALSE(file_exists("A/NOTE.TXT"));
+  EXPECT_EQ(boxes, (Strings{"File exists!: Replace NOTE.TXT in the destination directory?",
+                            "File exists!: Replace NOTE.TXT in the destination directory?"}));
+}
+
+TEST_F(FileOpsTest, PastingAFileOntoItselfLeavesItWholeWhateverTheSpelling) {
+  write_file("A/KEEP.TXT", "precious");
+  const char* spellings[] = {"C:\\A\\", "\\A\\", "c:\\a\\", "C:\\A\\.\\", "C:\\B\\..\\A\\"};
+  for (uint8_t mode : {CLIP_COPY, CLIP_CUT}) {
+    for (const char* dir : spellings) {
+      SCOPED_TRACE(dir);
+      clipboard_set("C:\\A\\", "KEEP.TXT", mode);
+      answer_box();
+      fm_paste(dir);
+      EXPECT_EQ(read_file("A/KEEP.TXT"), "precious");
+    }
+  }
+  ASSERT_EQ(boxes.size(), 10u);
+  EXPECT_EQ(boxes[0], "Info: The file is already in this directory.");
+}
+
+TEST_F(FileOpsTest, AMissingSourceCreatesNothingAtTheDestination) {
+  make_dir("B");
+  clipboard_set("C:\\A\\", "GONE.TXT", CLIP_COPY);
+  fm_paste("C:\\B\\");
+  EXPECT_FALSE(file_exists("B/GONE.TXT"));
+  EXPECT_TRUE(boxes.empty());
+}
+
+// --- Directory paste -----------------------------------------------------------
+
+TEST_F(FileOpsTest, DirectoryCopyRunsXcopyWithPlainPathsAndEmptiesTheClipboard) {
+  make_dir("SRC/SUB");
+  make_dir("DEST");
+  clipboard_set("C:\\SRC\\", "SUB\\", CLIP_COPY);
+  yes();
+  fm_paste("C:\\DEST\\");
+  EXPECT_EQ(boxes, Strings{"Copy directory: Copy directory SUB\\ using XCOPY?"});
+  EXPECT_TRUE(fs::is_directory(host_path("DEST/SUB")));
+  EXPECT_EQ(log(), "XCOPY " + host("SRC/SUB") + "|" + host("DEST/SUB") + "|/E|\n");
+  EXPECT_EQ(clip_mode, CLIP_EMPTY);
+  EXPECT_STREQ(clip_name, "SUB");
+  EXPECT_STREQ(clip_path, "C:\\SRC\\SUB");
+}
+
+TEST_F(FileOpsTest, DirectoryCutRunsXcopyThenDeltreeWithoutYes) {
+  make_dir("SRC/SUB");
+  make_dir("DEST");
+  clipboard_set("C:\\SRC\\", "SUB\\", CLIP_CUT);
+  yes();
+  fm_paste("C:\\DEST\\");
+  EXPECT_EQ(log(), "XCOPY " + host("SRC/SUB") + "|" + host("DEST/SUB") + "|/E|\n" +
+                       "DELTREE " + host("SRC/SUB") + "|\n");
+  EXPECT_EQ(clip_mode, CLIP_EMPTY);
+}
+
+TEST_F(FileOpsTest, DirectoryPasteDeclinedOrIntoItselfRunsNothingAndKeepsTheClipboard) {
+  make_dir("SRC/SUB/DEEP");
+  const char* targets[] = {"C:\\DEST\\", "C:\\SRC\\", "C:\\SRC\\SUB\\", "\\SRC\\SUB\\DEEP\\"};
+  for (const char* dir : targets) {
+    SCOPED_TRACE(dir);
+    clipboard_set("C:\\SRC\\", "SUB\\", CLIP_CUT);
+    if (dir == targets[0]) {
+      no();
+    } else {
+      yes();
+      answer_box();
+    }
+    fm_paste(dir);
+    EXPECT_EQ(clip_mode, CLIP_CUT);
+    EXPECT_STREQ(clip_name, "SUB\\");
+  }
+  EXPECT_EQ(log(), "");
+  EXPECT_TRUE(fs::is_directory(host_path("SRC/SUB/DEEP")));
+  ASSERT_EQ(boxes.size(), 7u);
+  EXPECT_EQ(boxes[2], "Error: Cannot copy a directory into itself!");
+}
+
+TEST_F(FileOpsTest, DirectoryPasteWithoutMemoryFailsAndKeepsTheClipboard) {
+  clipboard_set("C:\\SRC\\", "SUB\\", CLIP_COPY);
+  for (unsigned n : {1u, 2u}) {
+    const size_t before = live_blocks();
+    fail_allocation_after(n);
+    EXPECT_FALSE(fm_paste_dir("C:\\DEST\\"));
+    fail_allocation_after(0);
+    EXPECT_EQ(live_blocks(), before);
+    EXPECT_STREQ(clip_name, "SUB\\");
+    EXPECT_EQ(clip_mode, CLIP_COPY);
+  }
+  EXPECT_EQ(log(), "");
+}
+
+// --- Delete ----------------------------------------------------------------------
+
+TEST_F(FileOpsTest, DeletingAFileAsksAndOnlyYesDeletesIt) {
+  write_file("A/OLD.TXT", "x");
+  char entry[] = "OLD.TXT";
+  no();
+  fm_delete("C:\\A\\", entry);
+  EXPECT_TRUE(file_exists("A/OLD.TXT"));
+  yes();
+  fm_delete("C:\\A\\", entry);
+  EXPECT_FALSE(file_exists("A/OLD.TXT"));
+  EXPECT_EQ(boxes, (Strings{"Delete file: Delete file OLD.TXT?", "Delete file: Delete file OLD.TXT?"}));
+}
+
+TEST_F(FileOpsTest, AFileThatCannotBeDeletedIsReported) {
+  char entry[] = "GONE.TXT";
+  yes();
+  answer_box();
+  fm_delete("C:\\", entry);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "Error: Error 2 when deleting file");
+}
+
+TEST_F(FileOpsTest, DeletingADirectoryRunsDeltreeWithYesOnItsPlainName) {
+  make_dir("A/SUB");
+  char entry[] = "SUB\\";
+  yes();
+  fm_delete("C:\\A\\", entry);
+  EXPECT_STREQ(entry, "SUB");  // the slot's name loses its backslash
+  EXPECT_EQ(boxes, Strings{"Delete directory: Delete directory SUB using DELTREE?"});
+  EXPECT_EQ(log(), "DELTREE " + host("A/SUB") + "|/Y|\n");
+}
+
+TEST_F(FileOpsTest, DeclinedOrDotDirectoryDeletesRunNothing) {
+  make_dir("A/SUB");
+  char sub[] = "SUB\\", dot[] = ".\\", dotdot[] = "..\\";
+  no();
+  fm_delete("C:\\A\\", sub);
+  answer_box();
+  fm_delete("C:\\A\\", dot);
+  answer_box();
+  fm_delete("C:\\A\\", dotdot);
+  EXPECT_EQ(log(), "");
+  EXPECT_EQ(boxes, (Strings{"Delete directory: Delete directory SUB using DELTREE?",
+                            "Error: Cannot delete the . and .. entries!",
+                            "Error: Cannot delete the . and .. entries!"}));
+}
+
+// --- Path comparison ---------------------------------------------------------------
+
+struct PathCase {
+  const char* a;
+  const char* b;
+  bool same;
+  bool within;  // a lies in b
+};
+
+TEST_F(FileOpsTest, PathsCompareByThePlaceTheyName) {
+  make_dir("WORK");
+  ASSERT_EQ(dos_change_directory("\\WORK"), 0);
+  const PathCase cases[] = {
+      {"C:\\A\\", "c:\\a", true, true},
+      {"\\A", "C:\\A", true, true},
+      {"C:/A/B/..", "C:\\A", true, true},
+      {"C:\\A\\.\\B", "C:\\A\\B\\", true, true},
+      {"SUB", "C:\\WORK\\SUB", true, true},  // relative to the current directory
+      {"C:..\\X", "C:\\X", true, true},
+      {"C:\\..\\..", "C:\\", true, true},  // never above the root
+      {"C:\\A", "D:\\A", false, false},
+      {"C:\\A\\B", "C:\\A", false, true},
+      {"C:\\AB", "C:\\A", false, false},
+      {"C:\\A", "C:\\A\\B", false, false},
+      {"C:\\X\\Y", "C:\\", false, true},
+  };
+  for (const PathCase& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(same_dos_path(c.a, c.b), c.same);
+    EXPECT_EQ(dos_path_within(c.a, c.b), c.within);
+  }
+}
+
+// --- Create directory dialog ------------------------------------------------------
+
+TEST_F(FileOpsTest, CreateDirectoryDialogShowsItsTextsAndEnterInTheFieldCreates) {
+  make_dir("A");
+  Window* w = mkdir_open("C:\\A\\");
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->title, "Create directory");
+  EXPECT_EQ(w->width, 200);
+  EXPECT_EQ(w->height, 110);
+  ASSERT_EQ(w->widget_count, 5);
+  EXPECT_STREQ(w->widgets[2]->text, "Create new subdirectory to");
+  EXPECT_STREQ(w->widgets[3]->text, "C:\\A\\");
+  EXPECT_STREQ(w->widgets[4]->text, "with the \x11name:");
+  EXPECT_EQ(w->zone_count, 2);
+  const uint16_t before = window_count;
+  input().key("N").key("E").key("W").key("ENTER");
+  EXPECT_EQ(press_in(w, 'n'), -101);
+  EXPECT_TRUE(fs::is_directory(host_path("A/NEW")));
+  EXPECT_EQ(window_count, before - 1);
+  EXPECT_EQ(fs_changed, 1);
+}
+
+TEST_F(FileOpsTest, CreateDirectoryDialogStaysOpenAfterTabOrEsc) {
+  Window* w = mkdir_open("C:\\");
+  ASSERT_NE(w, nullptr);
+  for (const char* end : {"TAB", "ESC"}) {
+    SCOPED_TRACE(end);
+    input().key("X").key(end);
+    EXPECT_EQ(press_in(w, 'N'), 0 + HANDLER_BIAS);
+    EXPECT_EQ(window_list[window_count - 1], w);
+    EXPECT_FALSE(fs::exists(host_path("X")));
+    EXPECT_EQ(fs_changed, 0);
+  }
+  // Go creates what the field holds.
+  int16_t key = 13;
+  EXPECT_EQ(w->handler(w, -100, &key), -101);
+  EXPECT_EQ(key, KEY_NONE);
+  EXPECT_TRUE(fs::is_directory(host_path("XX")));
+}
+
+TEST_F(FileOpsTest, CreateDirectoryFailureIsReportedAndStillClosesTheDialog) {
+  make_dir("A/OLD");
+  Window* w = mkdir_open("C:\\A\\");
+  ASSERT_NE(w, nullptr);
+  std::strcpy(w->widgets[0]->text, "OLD");
+  answer_box();
+  EXPECT_EQ(w->handler(w, 1, nullptr), -101);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Error: Error ", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find(" when creating directory"), std::string::npos);
+  EXPECT_EQ(fs_changed, 1);
+}
+
+// --- Rename dialog --------------------------------------------------------------------
+
+TEST_F(FileOpsTest, RenameDialogShowsItsTextsAndGoRenamesAFile) {
+  write_file("A/OLD.TXT", "x");
+  Window* w = rename_open("C:\\A\\", "OLD.TXT");
+  ASSERT_NE(w, nullptr);
+  EXPECT_STREQ(w->title, "Change file name");
+  EXPECT_EQ(w->height, 130);
+  ASSERT_EQ(w->widget_count, 7);
+  const char* texts[] = {"Change file name from", "OLD.TXT", "\x11to:", "in ", "C:\\A\\"};
+  for (int i = 0; i < 5; ++i) EXPECT_STREQ(w->widgets[2 + i]->text, texts[i]);
+  EXPECT_EQ(w->widgets[6]->x, 30);
+  input().key("N").key("E").key("W").key(".").key("T").key("X").key("T").key("ENTER");
+  EXPECT_EQ(press_in(w, 'T'), -101);
+  EXPECT_EQ(read_file("A/NEW.TXT"), "x");
+  EXPECT_FALSE(file_exists("A/OLD.TXT"));
+  EXPECT_EQ(fs_changed, 1);
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FileOpsTest, RenamingADirectoryEntryUsesThePlainPaths) {
+  write_file("A/SUB/IN.TXT", "x");
+  Window* w = rename_open("C:\\A\\", "SUB\\");
+  ASSERT_NE(w, nullptr);
+  std::strcpy(w->widgets[0]->text, "NEWSUB\\");
+  EXPECT_EQ(w->handler(w, 1, nullptr), -101);
+  EXPECT_EQ(read_file("A/NEWSUB/IN.TXT"), "x");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(FileOpsTest, RenameToAnEmptyNameFailsWithItsCodeAndStillMarksTheChange) {
+  write_file("A/OLD.TXT", "x");
+  Window* w = rename_open("C:\\A\\", "OLD.TXT");
+  ASSERT_NE(w, nullptr);
+  answer_box();
+  EXPECT_EQ(w->handler(w, 1, nullptr), -101);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("Error: Error ", 0), 0u) << boxes[0];
+  EXPECT_NE(boxes[0].find(" when trying to rename file"), std::string::npos);
+  EXPECT_TRUE(file_exists("A/OLD.TXT"));
+  EXPECT_EQ(fs_changed, 1);
+}
+
+TEST_F(FileOpsTest, DialogsThatCannotBeBuiltLeaveNoWindowAndNoLeak) {
+  struct Opener {
+    const char* name;
+    Window* (*open)();
+  };
+  const Opener openers[] = {
+      {"mkdir", [] { return mkdir_open("C:\\"); }},
+      {"rename", [] { return rename_open("C:\\", "X.TXT"); }},
+  };
+  for (const Opener& o : openers) {
+    SCOPED_TRACE(o.name);
+    window_destroy(o.open());  // the window list's own arrays are made once
+    for (unsigned n = 1;; ++n) {
+      const size_t before = live_blocks();
+      const uint16_t windows = window_count;
+      answer_box();  // for "Not enough memory.", if it comes
+      fail_allocation_after(n);
+      Window* w = o.open();
+      fail_allocation_after(0);
+      if (w) {
+        window_destroy(w);
+        break;
+      }
+      EXPECT_EQ(boxes.back(), "Error: Not enough memory.");
+      EXPECT_EQ(window_count, windows) << n;
+      EXPECT_EQ(live_blocks(), before) << n;
+      ASSERT_LT(n, 60u);
+    }
+  }
+}
+
+}  // namespace
