@@ -14,6 +14,7 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
+#include "fileman/fileops.h"
 #include "gfx/icon.h"
 #include "gfx/mouse.h"
 #include "gfx/text.h"
@@ -56,7 +57,8 @@ int shell_main() {
   load_default_icon();
   selected_item = 0;
   init_builtin_items();
-  // 10. Nothing idle yet.
+  // 10. An empty clipboard; nothing idle yet.
+  clipboard_clear();
   idle_seconds = 0;
   // 11. The whole screen.
   redraw_all();

@@ -7,6 +7,7 @@
 
 #include "core/window.h"
 #include "desktop/desktop.h"
+#include "fileman/fileman.h"
 #include "gfx/icon.h"
 #include "gfx/video.h"
 #include "platform/dos.h"
@@ -16,13 +17,6 @@
 #include "ui/launcher.h"
 #include "ui/msgbox.h"
 #include "ui/rundlg.h"
-
-// The file manager is opened through its header when it is built in; without
-// it, opening its item says so in a message box.
-#if __has_include("fileman/fileman.h")
-#include "fileman/fileman.h"
-#define ORV_HAVE_FILE_MANAGER 1
-#endif
 
 DesktopItem* builtin_items = nullptr;
 ShortcutItem* shortcut_items = nullptr;
@@ -119,12 +113,7 @@ void open_builtin(int16_t item) {
       run_dialog_open(nullptr);
       break;
     case ITEM_FILE_MANAGER:
-#ifdef ORV_HAVE_FILE_MANAGER
       fm_open();
-#else
-      message_box(20, 20, 250, 50, MB_OK, 0, 0, "The file manager is not available yet.", "Info",
-                  nullptr);
-#endif
       break;
     case ITEM_CONTROL_PANEL:
       cpanel_open();
