@@ -20,14 +20,19 @@ struct Words {
   std::string bad_switch;
 };
 
-// A word of one letter after '/' is a switch; anything else is a path.
-Words split_words(const std::vector<std::string>& args) {
+// A word of one letter after '/' is a switch when it is one of `known`;
+// another word of one component after '/' that names nothing on the host is
+// a wrong switch; anything else is a path.
+Words split_words(const std::vector<std::string>& args, const std::string& known) {
   Words w;
   for (const std::string& a : args) {
-    if (a.size() == 2 && a[0] == '/' && std::isalpha(static_cast<unsigned char>(a[1])))
-      w.switches.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(a[1]))));
-    else if (!a.empty() && a[0] == '/' && a.size() > 1 && a.find('/', 1) == std::string::npos &&
-             !fs::exists(a))
+    const char letter = a.size() == 2 && a[0] == '/'
+                            ? static_cast<char>(std::toupper(static_cast<unsigned char>(a[1])))
+                            : '\0';
+    std::error_code ec;
+    if (letter != '\0' && known.find(letter) != std::string::npos)
+      w.switches.push_back(letter);
+    else if (a.size() > 1 && a[0] == '/' && a.find('/', 1) == std::string::npos && !fs::exists(a, ec))
       w.bad_switch = a;
     else
       w.paths.push_back(a);
@@ -186,7 +191,7 @@ std::vector<std::string> protected_roots(host::DosKernel& dos) {
 }
 
 int xcopy(host::DosKernel& dos, const std::vector<std::string>& args, std::ostream& out) {
-  const Words w = split_words(args);
+  const Words w = split_words(args, "SE");
   if (!w.bad_switch.empty()) {
     out << "Invalid switch - " << w.bad_switch << "\n";
     return XCOPY_BAD_USAGE;
@@ -230,7 +235,7 @@ int xcopy(host::DosKernel& dos, const std::vector<std::string>& args, std::ostre
 
 int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::istream& in,
             std::ostream& out) {
-  const Words w = split_words(args);
+  const Words w = split_words(args, "Y");
   if (!w.bad_switch.empty()) {
     out << "Invalid switch - " << w.bad_switch << "\n";
     return 1;

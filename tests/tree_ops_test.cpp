@@ -1,0 +1,179 @@
+// XCOPY and DELTREE: what /S and /E copy, DOS and host paths, links copied
+// as links and never followed, the copy of a tree into itself refused, and
+// deletion that asks unless /Y is given, never follows a link out of the
+// tree and never takes a drive's root.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/dos/kernel.h"
+#include "host/options.h"
+#include "lib/tree_ops.h"
+#include "support/machine_fixture.h"
+
+namespace fs = std::filesystem;
+using companion::deltree;
+using companion::xcopy;
+
+namespace {
+
+class TreeOpsTest : public ::testing::Test {
+ protected:
+  TreeOpsTest() {
+    host::Options options;
+    options.drives.push_back({'C', root().string()});
+    options.drives.push_back({'D', other_.path().string()});
+    options.host_cwd = root().string();
+    dos_ = std::make_unique<host::DosKernel>(options, nullptr);
+  }
+  const fs::path& root() const { return dir_.path(); }
+  fs::path at(const std::string& name) const { return root() / name; }
+  void write(const std::string& name, const std::string& text) {
+    fs::create_directories(at(name).parent_path());
+    std::ofstream(at(name), std::ios::binary) << text;
+  }
+  std::string read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  // Every path under `dir`, relative, sorted, directories with a final '/'.
+  std::vector<std::string> tree(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (auto it = fs::recursive_directory_iterator(dir); it != fs::recursive_directory_iterator(); ++it)
+      out.push_back(it->path().lexically_relative(dir).generic_string() +
+                    (it->is_directory() && !it->is_symlink() ? "/" : ""));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  int copy(const std::vector<std::string>& args) { return xcopy(*dos_, args, out_); }
+  int remove(const std::vector<std::string>& args, const std::string& answers = "") {
+    std::istringstream in(answers);
+    return deltree(*dos_, args, in, out_);
+  }
+  // A source tree: two files, a nested file and an empty directory.
+  void make_source() {
+    write("SRC/A.TXT", "a");
+    write("SRC/B.BIN", std::string("\0\r\n", 3));
+    write("SRC/SUB/DEEP/C.TXT", "c");
+    fs::create_directories(at("SRC/EMPTY"));
+  }
+
+  testing_support::TempDir dir_, other_;
+  std::unique_ptr<host::DosKernel> dos_;
+  std::ostringstream out_;
+};
+
+using Paths = std::vector<std::string>;
+
+struct CopyCase {
+  const char* name;
+  std::vector<std::string> switches;
+  Paths want;
+};
+
+TEST_F(TreeOpsTest, XcopyCopiesFilesAndTheSubdirectoriesItsSwitchesAskFor) {
+  make_source();
+  const CopyCase cases[] = {
+      {"files only", {}, {"A.TXT", "B.BIN"}},
+      {"/S", {"/S"}, {"A.TXT", "B.BIN", "SUB/", "SUB/DEEP/", "SUB/DEEP/C.TXT"}},
+      {"/E", {"/E"}, {"A.TXT", "B.BIN", "EMPTY/", "SUB/", "SUB/DEEP/", "SUB/DEEP/C.TXT"}},
+  };
+  int n = 0;
+  for (const CopyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = "DEST" + std::to_string(n++);
+    std::vector<std::string> args{at("SRC").string(), at(target).string()};
+    args.insert(args.end(), c.switches.begin(), c.switches.end());
+    EXPECT_EQ(copy(args), companion::XCOPY_OK) << out_.str();
+    EXPECT_EQ(tree(at(target)), c.want);
+  }
+  EXPECT_EQ(read(at("DEST2/B.BIN")), std::string("\0\r\n", 3));
+  EXPECT_NE(out_.str().find("SUB\\DEEP\\C.TXT\n"), std::string::npos);
+  EXPECT_NE(out_.str().find("3 File(s) copied"), std::string::npos);
+}
+
+TEST_F(TreeOpsTest, XcopyTakesDosPathsAndReplacesExistingFiles) {
+  make_source();
+  write("D.TXT", "x");
+  write("DEST/A.TXT", "old");
+  EXPECT_EQ(copy({"C:\\SRC", "c:\\dest", "/E"}), companion::XCOPY_OK) << out_.str();
+  EXPECT_EQ(read(at("DEST/A.TXT")), "a");
+  EXPECT_EQ(read(at("DEST/SUB/DEEP/C.TXT")), "c");
+  // One file into a directory of another drive.
+  EXPECT_EQ(copy({"C:\\D.TXT", "D:\\"}), companion::XCOPY_OK) << out_.str();
+  EXPECT_EQ(read(other_.path() / "D.TXT"), "x");
+}
+
+TEST_F(TreeOpsTest, XcopyRefusesToCopyATreeIntoItselfAndReportsWhatIsMissing) {
+  make_source();
+  const Paths before = tree(at("SRC"));
+  EXPECT_EQ(copy({at("SRC").string(), at("SRC/SUB/NEW").string(), "/E"}), companion::XCOPY_BAD_USAGE);
+  EXPECT_EQ(copy({at("SRC").string(), at("SRC").string(), "/E"}), companion::XCOPY_BAD_USAGE);
+  EXPECT_EQ(tree(at("SRC")), before);
+  EXPECT_NE(out_.str().find("Cannot copy a directory into itself"), std::string::npos);
+  EXPECT_EQ(copy({at("NONE").string(), at("DEST").string()}), companion::XCOPY_NO_FILES);
+  EXPECT_NE(out_.str().find("File not found - "), std::string::npos);
+  EXPECT_EQ(copy({}), companion::XCOPY_BAD_USAGE);
+  EXPECT_EQ(copy({at("SRC").string(), "/Q"}), companion::XCOPY_BAD_USAGE);
+  EXPECT_FALSE(fs::exists(at("DEST")));
+}
+
+TEST_F(TreeOpsTest, XcopyCopiesALinkAsALinkWithoutEnteringIt) {
+  write("OUTSIDE/SECRET.TXT", "s");
+  write("SRC/A.TXT", "a");
+  fs::create_directory_symlink(at("OUTSIDE"), at("SRC/LINK"));
+  EXPECT_EQ(copy({at("SRC").string(), at("DEST").string(), "/E"}), companion::XCOPY_OK) << out_.str();
+  ASSERT_TRUE(fs::is_symlink(at("DEST/LINK")));
+  EXPECT_EQ(fs::read_symlink(at("DEST/LINK")), at("OUTSIDE"));
+  EXPECT_EQ(tree(at("DEST")), (Paths{"A.TXT", "LINK"}));
+}
+
+TEST_F(TreeOpsTest, DeltreeAsksWithoutYesAndOnlyYDeletes) {
+  make_source();
+  write("FILE.TXT", "f");
+  EXPECT_EQ(remove({at("SRC").string()}, "n\n"), 0);
+  EXPECT_TRUE(fs::exists(at("SRC/SUB/DEEP/C.TXT")));
+  EXPECT_EQ(remove({at("SRC").string()}, ""), 0);  // no answer at all is no
+  EXPECT_TRUE(fs::exists(at("SRC")));
+  EXPECT_EQ(remove({"C:\\SRC", "C:\\FILE.TXT"}, "y\nY\n"), 0);
+  EXPECT_FALSE(fs::exists(at("SRC")));
+  EXPECT_FALSE(fs::exists(at("FILE.TXT")));
+  const std::string said = out_.str();
+  EXPECT_NE(said.find("Delete directory \"C:\\SRC\" and all its subdirectories? [yn] "), std::string::npos);
+  EXPECT_NE(said.find("Delete file \"C:\\FILE.TXT\"? [yn] "), std::string::npos);
+}
+
+TEST_F(TreeOpsTest, DeltreeWithYesDeletesWithoutAskingAndLeavesLinkedTreesAlone) {
+  write("OUTSIDE/KEEP.TXT", "k");
+  write("SRC/A.TXT", "a");
+  fs::create_directory_symlink(at("OUTSIDE"), at("SRC/LINK"));
+  fs::create_directory_symlink(at("OUTSIDE"), at("ALIAS"));
+  EXPECT_EQ(remove({at("SRC").string(), "/Y"}), 0) << out_.str();
+  EXPECT_EQ(remove({"/Y", at("ALIAS").string()}), 0) << out_.str();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at("SRC"))));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(at("ALIAS"))));
+  EXPECT_EQ(read(at("OUTSIDE/KEEP.TXT")), "k");
+  EXPECT_EQ(out_.str().find("[yn]"), std::string::npos);
+}
+
+TEST_F(TreeOpsTest, DeltreeRefusesDriveRootsAndReportsWhatItCannotFind) {
+  write("A.TXT", "a");
+  for (const std::string& p : {std::string("C:\\"), root().string(), other_.path().string() + "/",
+                               std::string("/")}) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(remove({p, "/Y"}), 1);
+  }
+  EXPECT_TRUE(fs::exists(at("A.TXT")));
+  EXPECT_NE(out_.str().find("Cannot delete the root of a drive - "), std::string::npos);
+  EXPECT_EQ(remove({at("NONE").string(), "/Y"}), 1);
+  EXPECT_NE(out_.str().find("Cannot find "), std::string::npos);
+  EXPECT_EQ(remove({"/Y"}), 1);
+}
+
+}  // namespace
