@@ -430,4 +430,59 @@ TEST_F(FileOpsTest, DialogsThatCannotBeBuiltLeaveNoWindowAndNoLeak) {
   }
 }
 
+// --- With the real XCOPY and DELTREE ------------------------------------------------
+
+// The companions from the runtime directory, on drive R: along the PATH.
+class CompanionPasteTest : public FileOpsTest {
+ protected:
+  void configure(host::Options& options) override {
+    options.drives.push_back({'R', ORVANDEL_RUNTIME_DIR});
+  }
+  void SetUp() override {
+    FileOpsTest::SetUp();
+    if (!fs::exists(fs::path(ORVANDEL_RUNTIME_DIR) / "XCOPY.EXE") ||
+        !fs::exists(fs::path(ORVANDEL_RUNTIME_DIR) / "DELTREE.EXE"))
+      GTEST_SKIP() << "the companions are not built";
+    path_env = "R:\\";
+  }
+  // Answers DELTREE's question on the text screen.
+  void answer_deltree(const char* key_name) {
+    const auto k = host::pc_key_from_name(key_name);
+    ASSERT_TRUE(k);
+    input().then(
+        [k](host::Machine& m) {
+          m.keyboard().push(k->ch, k->scan);
+          m.keyboard().push(13, 0x1C);
+        },
+        [this](host::Machine&) { return text_screen().find("[yn]") != std::string::npos; });
+  }
+};
+
+TEST_F(CompanionPasteTest, CutOfADirectoryMovesTheWholeTreeOnceDeltreeIsAnswered) {
+  write_file("SRC/TREE/A.TXT", "a");
+  write_file("SRC/TREE/SUB/B.TXT", "b");
+  make_dir("SRC/TREE/EMPTY");
+  make_dir("DEST");
+  clipboard_set("C:\\SRC\\", "TREE\\", CLIP_CUT);
+  yes();
+  answer_deltree("y");
+  fm_paste("C:\\DEST\\");
+  EXPECT_EQ(read_file("DEST/TREE/A.TXT"), "a");
+  EXPECT_EQ(read_file("DEST/TREE/SUB/B.TXT"), "b");
+  EXPECT_TRUE(fs::is_directory(host_path("DEST/TREE/EMPTY")));
+  EXPECT_FALSE(fs::exists(host_path("SRC/TREE")));
+  EXPECT_TRUE(fs::is_directory(host_path("SRC")));
+  EXPECT_EQ(clip_mode, CLIP_EMPTY);
+}
+
+TEST_F(CompanionPasteTest, DeletingADirectoryEntryRemovesOnlyThatTree) {
+  write_file("A/SUB/DEEP/X.TXT", "x");
+  write_file("A/KEEP.TXT", "k");
+  char entry[] = "SUB\\";
+  yes();
+  fm_delete("C:\\A\\", entry);
+  EXPECT_FALSE(fs::exists(host_path("A/SUB")));
+  EXPECT_EQ(read_file("A/KEEP.TXT"), "k");
+}
+
 }  // namespace
