@@ -5,6 +5,9 @@
 // Create directory and Rename dialogs.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -157,6 +160,47 @@ TEST_F(FileOpsTest, AMissingSourceCreatesNothingAtTheDestination) {
   fm_paste("C:\\B\\");
   EXPECT_FALSE(file_exists("B/GONE.TXT"));
   EXPECT_TRUE(boxes.empty());
+}
+
+// Writes past a small file-size limit fail (EFBIG, with SIGXFSZ ignored),
+// as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit small = old_;
+    small.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &small);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, old_signal_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*old_signal_)(int) = nullptr;
+};
+
+TEST_F(FileOpsTest, AWriteErrorIsShownTheCopyRemovedAndTheCutSourceKept) {
+  // 3000 bytes fail only when the last buffer is written at closing; 100000
+  // fail in the middle of the copy.
+  for (size_t size : {size_t{3000}, size_t{100000}}) {
+    SCOPED_TRACE(size);
+    write_file("A/BIG.DAT", std::string(size, 'q'));
+    make_dir("B");
+    clipboard_set("C:\\A\\", "BIG.DAT", CLIP_CUT);
+    answer_box();
+    {
+      FileSizeLimit limit(1000);
+      fm_paste("C:\\B\\");
+    }
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Error: Error 20 when writing file!");
+    EXPECT_EQ(read_file("A/BIG.DAT"), std::string(size, 'q'));
+    EXPECT_FALSE(file_exists("B/BIG.DAT"));  // no half copy passes for the file
+  }
 }
 
 // --- Directory paste -----------------------------------------------------------
