@@ -132,6 +132,13 @@ TEST_F(TreeOpsTest, XcopyCopiesALinkAsALinkWithoutEnteringIt) {
   ASSERT_TRUE(fs::is_symlink(at("DEST/LINK")));
   EXPECT_EQ(fs::read_symlink(at("DEST/LINK")), at("OUTSIDE"));
   EXPECT_EQ(tree(at("DEST")), (Paths{"A.TXT", "LINK"}));
+  // A link already in the destination is replaced, not written through.
+  fs::remove(at("DEST/A.TXT"));
+  fs::create_symlink(at("OUTSIDE/SECRET.TXT"), at("DEST/A.TXT"));
+  EXPECT_EQ(copy({at("SRC").string(), at("DEST").string(), "/E"}), companion::XCOPY_OK) << out_.str();
+  EXPECT_EQ(read(at("OUTSIDE/SECRET.TXT")), "s");
+  EXPECT_FALSE(fs::is_symlink(at("DEST/A.TXT")));
+  EXPECT_EQ(read(at("DEST/A.TXT")), "a");
 }
 
 TEST_F(TreeOpsTest, DeltreeAsksWithoutYesAndOnlyYDeletes) {

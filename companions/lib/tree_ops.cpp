@@ -115,6 +115,9 @@ class Copier {
   void file(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
     if (!make_dir(to.parent_path())) return;
     std::error_code ec;
+    // A link in the destination is replaced, not written through.
+    if (fs::is_symlink(fs::symlink_status(to, ec))) fs::remove(to, ec);
+    ec.clear();
     fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
     if (ec) {
       error("Cannot copy " + relative_dos(shown_as) + ": " + ec.message());
