@@ -141,6 +141,22 @@ TEST_F(TreeOpsTest, XcopyCopiesALinkAsALinkWithoutEnteringIt) {
   EXPECT_EQ(read(at("DEST/A.TXT")), "a");
 }
 
+TEST_F(TreeOpsTest, XcopyReplacesADirectoryLinkInTheDestinationInsteadOfWritingThroughIt) {
+  make_source();
+  write("OUTSIDE/KEEP.TXT", "k");
+  fs::create_directories(at("DEST"));
+  fs::create_directory_symlink(at("OUTSIDE"), at("DEST/SUB"));
+  for (const char* e : {"/S", "/E"}) {
+    SCOPED_TRACE(e);
+    EXPECT_EQ(copy({at("SRC").string(), at("DEST").string(), e}), companion::XCOPY_OK) << out_.str();
+    EXPECT_EQ(tree(at("OUTSIDE")), (Paths{"KEEP.TXT"}));
+    EXPECT_FALSE(fs::is_symlink(at("DEST/SUB")));
+    EXPECT_EQ(read(at("DEST/SUB/DEEP/C.TXT")), "c");
+    fs::remove_all(at("DEST/SUB"));
+    fs::create_directory_symlink(at("OUTSIDE"), at("DEST/SUB"));
+  }
+}
+
 TEST_F(TreeOpsTest, DeltreeAsksWithoutYesAndOnlyYDeletes) {
   make_source();
   write("FILE.TXT", "f");
@@ -167,6 +183,14 @@ TEST_F(TreeOpsTest, DeltreeWithYesDeletesWithoutAskingAndLeavesLinkedTreesAlone)
   EXPECT_FALSE(fs::exists(fs::symlink_status(at("ALIAS"))));
   EXPECT_EQ(read(at("OUTSIDE/KEEP.TXT")), "k");
   EXPECT_EQ(out_.str().find("[yn]"), std::string::npos);
+  // A final separator names the link too, not the tree it points to.
+  for (const std::string& p : {at("ALIAS").string() + "/", std::string("C:\\ALIAS\\")}) {
+    SCOPED_TRACE(p);
+    fs::create_directory_symlink(at("OUTSIDE"), at("ALIAS"));
+    EXPECT_EQ(remove({p, "/Y"}), 0) << out_.str();
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at("ALIAS"))));
+    EXPECT_EQ(read(at("OUTSIDE/KEEP.TXT")), "k");
+  }
 }
 
 TEST_F(TreeOpsTest, DeltreeRefusesDriveRootsAndReportsWhatItCannotFind) {

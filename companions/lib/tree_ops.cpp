@@ -132,6 +132,13 @@ class Copier {
 
  private:
   void subdirectory(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
+    // A link in the destination is replaced by a real directory: writing
+    // through it would put the copy into another tree.
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(to, ec)) && !fs::remove(to, ec)) {
+      error("Cannot replace the link " + relative_dos(shown_as) + ": " + ec.message());
+      return;
+    }
     if (empty_dirs_ && !make_dir(to)) return;
     // Without /E a subdirectory is made only when a file goes into it.
     tree(from, to, shown_as);
@@ -251,7 +258,10 @@ int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::ist
   const std::vector<std::string> roots = protected_roots(dos);
   int status = 0;
   for (const std::string& word : w.paths) {
-    const fs::path p = host_form(dos, word);
+    fs::path p = host_form(dos, word);
+    // "LINK\" names the link, not the tree behind it: with the separator
+    // kept, the link would be followed and that tree emptied.
+    if (!p.has_filename() && p.has_relative_path()) p = p.parent_path();
     std::error_code ec;
     const fs::file_status st = p.empty() ? fs::file_status{} : fs::symlink_status(p, ec);
     if (p.empty() || !fs::exists(st)) {
