@@ -17,3 +17,4 @@ journey_e2e(desktop_row_cga -DSETUP=${JOURNEY_E2E_DIR}/fonts_cga_setup.ini)
 # seconds are not visible; off until that is fixed.
 journey_e2e(desktop_clock_seconds)
 set_tests_properties(e2e_desktop_clock_seconds PROPERTIES DISABLED TRUE)
+journey_e2e(journey_resize)
