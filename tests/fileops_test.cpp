@@ -252,6 +252,28 @@ TEST_F(FileOpsTest, DirectoryPasteDeclinedOrIntoItselfRunsNothingAndKeepsTheClip
   EXPECT_EQ(boxes[2], "Error: Cannot copy a directory into itself!");
 }
 
+TEST_F(FileOpsTest, DotDirectoryEntriesAreNeverPasted) {
+  // ".." would copy the whole parent into the destination's parent, and a
+  // Cut would then delete that parent; "." would spill the directory's
+  // entries straight into the destination.
+  make_dir("SRC/SUB");
+  make_dir("DEST");
+  for (const char* entry : {"..\\", ".\\"}) {
+    SCOPED_TRACE(entry);
+    boxes.clear();
+    clipboard_set("C:\\SRC\\SUB\\", entry, CLIP_CUT);
+    yes();
+    answer_box();
+    fm_paste("C:\\DEST\\");
+    EXPECT_EQ(clip_mode, CLIP_CUT);
+    EXPECT_STREQ(clip_name, entry);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1], "Error: Cannot copy the . and .. entries!");
+  }
+  EXPECT_EQ(log(), "");
+  EXPECT_TRUE(fs::is_directory(host_path("SRC/SUB")));
+}
+
 TEST_F(FileOpsTest, DirectoryPasteWithoutMemoryFailsAndKeepsTheClipboard) {
   clipboard_set("C:\\SRC\\", "SUB\\", CLIP_COPY);
   for (unsigned n : {1u, 2u}) {

@@ -295,7 +295,11 @@ bool fm_paste_dir(const char* dir) {
   std::memcpy(source, clip_path, sizeof source);
   drop_final_backslash(name);
   drop_final_backslash(source);
-  if (!join(target, XCOPY_TARGET_SIZE, dir, name)) {
+  if (is_dot_entry(name)) {
+    // ".." names the parent: XCOPY would pour it into the destination's
+    // parent and a Cut would then delete it; "." is no better.
+    show_error("Cannot copy the . and .. entries!");
+  } else if (!join(target, XCOPY_TARGET_SIZE, dir, name)) {
     show_error("The destination path is too long!");
   } else if (dos_path_within(target, source)) {
     // XCOPY would copy the tree into itself without end, and a Cut would
