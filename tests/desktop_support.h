@@ -81,6 +81,29 @@ class DesktopFixture : public MachineTest {
     write_file("DESKTOP/" + name, content);
   }
 
+  // Opens a window again and again, the n-th allocation failing each time,
+  // until it opens: every failure must say "Not enough memory." and leave no
+  // window and no block behind.
+  void expect_clean_open_failures(Window* (*open)()) {
+    window_destroy(open());  // the window list's own arrays are made once
+    for (unsigned n = 1;; ++n) {
+      const size_t before = live_blocks();
+      const uint16_t windows = window_count;
+      answer_box();  // for "Not enough memory.", if it comes
+      fail_allocation_after(n);
+      Window* w = open();
+      fail_allocation_after(0);
+      if (w) {
+        window_destroy(w);
+        break;
+      }
+      EXPECT_EQ(boxes.back(), "Error: Not enough memory.");
+      EXPECT_EQ(window_count, windows) << n;
+      EXPECT_EQ(live_blocks(), before) << n;
+      ASSERT_LT(n, 60u);
+    }
+  }
+
   std::vector<std::string> boxes;
 
  private:

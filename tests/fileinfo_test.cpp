@@ -168,23 +168,7 @@ TEST_F(FileInfoTest, WindowsThatCannotBeBuiltLeaveNoWindowAndNoLeak) {
   };
   for (const Opener& o : openers) {
     SCOPED_TRACE(o.name);
-    window_destroy(o.open());  // the window list's own arrays are made once
-    for (unsigned n = 1;; ++n) {
-      const size_t before = live_blocks();
-      const uint16_t windows = window_count;
-      answer_box();  // for "Not enough memory.", if it comes
-      fail_allocation_after(n);
-      Window* w = o.open();
-      fail_allocation_after(0);
-      if (w) {
-        window_destroy(w);
-        break;
-      }
-      EXPECT_EQ(boxes.back(), "Error: Not enough memory.");
-      EXPECT_EQ(window_count, windows) << n;
-      EXPECT_EQ(live_blocks(), before) << n;
-      ASSERT_LT(n, 60u);
-    }
+    expect_clean_open_failures(o.open);
   }
 }
 
