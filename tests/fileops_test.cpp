@@ -252,6 +252,36 @@ TEST_F(FileOpsTest, DirectoryPasteDeclinedOrIntoItselfRunsNothingAndKeepsTheClip
   EXPECT_EQ(boxes[2], "Error: Cannot copy a directory into itself!");
 }
 
+TEST_F(FileOpsTest, ADirectoryCutThatXcopyCannotDoNeverReachesDeltree) {
+  // Paths too long for XCOPY's command line, or no XCOPY at all: nothing
+  // runs, nothing is made, and the Cut stays on the clipboard.
+  const std::string deep = "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\";
+  make_dir("AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/SUB");
+  make_dir("DEST/GGGGGGGG/HHHHHHHH/IIIIIIII/JJJJJJJJ/KKKKKKKK/LLLLLLLL");
+  clipboard_set(deep.c_str(), "SUB\\", CLIP_CUT);
+  yes();
+  answer_box();
+  fm_paste("C:\\DEST\\GGGGGGGG\\HHHHHHHH\\IIIIIIII\\JJJJJJJJ\\KKKKKKKK\\LLLLLLLL\\");
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1], "Error: The paths are too long for XCOPY!");
+  EXPECT_FALSE(fs::exists(host_path("DEST/GGGGGGGG/HHHHHHHH/IIIIIIII/JJJJJJJJ/KKKKKKKK/LLLLLLLL/SUB")));
+
+  fs::remove(host_path("BIN/XCOPY.COM"));
+  make_dir("SRC/SUB");
+  make_dir("DEST");
+  clipboard_set("C:\\SRC\\", "SUB\\", CLIP_CUT);
+  yes();
+  answer_box();
+  fm_paste("C:\\DEST\\");
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[3], "Error: Cannot find XCOPY");
+  EXPECT_FALSE(fs::exists(host_path("DEST/SUB")));
+  EXPECT_EQ(clip_mode, CLIP_CUT);
+  EXPECT_STREQ(clip_name, "SUB\\");
+  EXPECT_STREQ(clip_path, "C:\\SRC\\SUB\\");
+  EXPECT_EQ(log(), "");
+}
+
 TEST_F(FileOpsTest, DotDirectoryEntriesAreNeverPasted) {
   // ".." would copy the whole parent into the destination's parent, and a
   // Cut would then delete that parent; "." would spill the directory's

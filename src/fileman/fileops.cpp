@@ -77,6 +77,14 @@ void show_error_number(const char* format, unsigned number) {
   show_error(message);
 }
 
+// True when the launcher would find `name` along the PATH.
+bool program_found(const char* name) {
+  char* path = find_program(name);
+  const bool found = path != nullptr;
+  mem_free(path);
+  return found;
+}
+
 bool is_dot_entry(const char* name) {
   return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
@@ -305,11 +313,17 @@ bool fm_paste_dir(const char* dir) {
     // XCOPY would copy the tree into itself without end, and a Cut would
     // then delete what it had just copied.
     show_error("Cannot copy a directory into itself!");
+  } else if (std::snprintf(args, XCOPY_ARGS_SIZE, "%s %s /E", source, target) >
+             static_cast<int>(LAUNCH_MAX_ARGUMENTS)) {
+    // The launcher would refuse XCOPY, and a Cut's DELTREE would then offer
+    // to delete the only copy.
+    show_error("The paths are too long for XCOPY!");
+  } else if (!program_found("XCOPY")) {
+    run_program(nullptr, "XCOPY", args, 0);  // it tells the user; nothing else runs
   } else {
     std::memcpy(clip_name, name, sizeof clip_name);
     std::memcpy(clip_path, source, sizeof clip_path);
     dos_make_directory(target);  // an existing directory is simply used
-    std::snprintf(args, XCOPY_ARGS_SIZE, "%s %s /E", clip_path, target);
     run_program(nullptr, "XCOPY", args, 0);
     if (clip_mode == CLIP_CUT) run_program(nullptr, "DELTREE", clip_path, 0);
     clip_mode = CLIP_EMPTY;
