@@ -76,6 +76,11 @@ class FileManagerTest : public DesktopFixture {
     int16_t key = c;
     return static_cast<int16_t>(fm_handler(w, -HANDLER_BIAS, &key) - HANDLER_BIAS);
   }
+  // Types `text` into the directory field and re-reads the page.
+  static void show_dir(Window* w, const char* text) {
+    std::strcpy(w->widgets[FM_W_DIR]->text, text);
+    fm_refresh(w);
+  }
   static int16_t click(Window* w, int16_t code) {
     return static_cast<int16_t>(fm_handler(w, code, nullptr) - HANDLER_BIAS);
   }
@@ -147,8 +152,7 @@ TEST_F(FileManagerTest, ASubdirectoryPageHoldsDotEntriesAndDotDotLeadsBack) {
   make_dir("SUB/INNER");
   Window* w = fm_open();
   ASSERT_NE(w, nullptr);
-  std::strcpy(w->widgets[FM_W_DIR]->text, "C:\\SUB\\");
-  fm_refresh(w);
+  show_dir(w, "C:\\SUB\\");
   EXPECT_EQ(slots(w), (Strings{".\\", "..\\", "INNER\\", "-", "-"}));
   // Enter on "..": back to the root, first page, nothing selected.
   list(w).selected = 1;
@@ -321,8 +325,7 @@ TEST_F(FileManagerTest, CopyAndCutRecordTheSelectedEntryOnTheClipboard) {
   write_file("SUB/README.TXT", "r");
   Window* w = fm_open();
   ASSERT_NE(w, nullptr);
-  std::strcpy(w->widgets[FM_W_DIR]->text, "C:\\SUB\\");
-  fm_refresh(w);
+  show_dir(w, "C:\\SUB\\");
   list(w).selected = 2;
   ASSERT_EQ(slots(w)[2], "README.TXT");
   EXPECT_EQ(char_key(w, 3), FM_COPY);
@@ -377,8 +380,7 @@ TEST_F(FileManagerTest, ProgramsRunInTheShownDirectoryAndAltTOpensAPromptThere) 
   path_env = "C:\\BIN";
   Window* w = fm_open();
   ASSERT_NE(w, nullptr);
-  std::strcpy(w->widgets[FM_W_DIR]->text, "C:\\SUB\\");
-  fm_refresh(w);
+  show_dir(w, "C:\\SUB\\");
   ASSERT_EQ(slots(w)[2], "TOOL.COM");
   list(w).selected = 2;
   EXPECT_EQ(char_key(w, 13), FM_OPEN);
@@ -394,8 +396,7 @@ TEST_F(FileManagerTest, BatchFilesRunThroughTheInterpreterAndWaitForAKey) {
   path_env = "C:\\BIN";
   Window* w = fm_open();
   ASSERT_NE(w, nullptr);
-  std::strcpy(w->widgets[FM_W_DIR]->text, "C:\\SUB\\");
-  fm_refresh(w);
+  show_dir(w, "C:\\SUB\\");
   ASSERT_EQ(slots(w)[2], "GO.BAT");
   list(w).selected = 2;
   input().key("SPACE");  // "Press any key to return to shell."
@@ -479,8 +480,7 @@ TEST_F(FloppyTest, OnlyDrivesAAndBAreTriedAndLowerCaseCountsTheSame) {
 TEST_F(FloppyTest, AnEmptyDriveSaysSoAndTheOldEntriesStay) {
   Window* w = fm_open();
   ASSERT_NE(w, nullptr);
-  std::strcpy(w->widgets[FM_W_DIR]->text, "a:\\");
-  fm_refresh(w);
+  show_dir(w, "a:\\");
   EXPECT_EQ(slots(w)[0], "GAMES\\");
   std::strcpy(w->widgets[FM_W_DIR]->text, "B:\\");
   answer_box();
