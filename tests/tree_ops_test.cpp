@@ -204,6 +204,18 @@ TEST_F(TreeOpsTest, DeltreeRefusesDriveRootsAndReportsWhatItCannotFind) {
   EXPECT_NE(out_.str().find("Cannot delete the root of a drive - "), std::string::npos);
   EXPECT_EQ(remove({at("NONE").string(), "/Y"}), 1);
   EXPECT_NE(out_.str().find("Cannot find "), std::string::npos);
+  // A directory that holds another drive's root takes that root with it.
+  write("OUTER/E/KEEP.TXT", "k");
+  host::Options options;
+  options.drives.push_back({'C', root().string()});
+  options.drives.push_back({'E', at("OUTER/E").string()});
+  options.host_cwd = root().string();
+  host::DosKernel nested(options, nullptr);
+  std::istringstream none;
+  EXPECT_EQ(deltree(nested, {"C:\\OUTER", "/Y"}, none, out_), 1);
+  EXPECT_EQ(read(at("OUTER/E/KEEP.TXT")), "k");
+  EXPECT_NE(out_.str().find("Cannot delete a directory that holds the root of a drive - C:\\OUTER"),
+            std::string::npos) << out_.str();
   EXPECT_EQ(remove({"/Y"}), 1);
 }
 

@@ -276,6 +276,13 @@ int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::ist
       status = 1;
       continue;
     }
+    // Deleting a directory that holds a drive's root would delete the root.
+    if (is_dir && std::any_of(roots.begin(), roots.end(),
+                              [&](const std::string& r) { return within(r, p); })) {
+      out << "Cannot delete a directory that holds the root of a drive - " << name << "\n";
+      status = 1;
+      continue;
+    }
     if (ask && !confirm(in, out,
                         is_dir ? "Delete directory \"" + name + "\" and all its subdirectories?"
                                : "Delete file \"" + name + "\"?"))
