@@ -5,7 +5,7 @@
 //
 // Both are careful: neither follows a symbolic link into another tree,
 // XCOPY refuses to copy a directory into itself, and DELTREE refuses the
-// host root and the root of any mapped drive.
+// host root, the root of any mapped drive and any directory holding one.
 #pragma once
 #include <iosfwd>
 #include <string>
