@@ -193,6 +193,16 @@ Window* window_create(int16_t x, int16_t y, int16_t width, int16_t height, const
   return w;
 }
 
+Window* window_finish(Window* w, bool built) {
+  if (!built) {
+    window_destroy(w);
+    show_out_of_memory();
+    return nullptr;
+  }
+  draw_window(w, ACTIVE, DRAW_CLIENT);
+  return w;
+}
+
 void window_destroy(Window* w) {
   int16_t old = active_window;
   if (old < 0 || old >= window_count || window_list[old] != w) old = window_index(w);

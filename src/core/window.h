@@ -69,6 +69,10 @@ Window* window_create(int16_t x, int16_t y, int16_t width, int16_t height, const
 // Destroys the active window (every caller passes it) with all it owns,
 // activates the top-most visible window left and repaints everything.
 void window_destroy(Window* w);
+// The end of building a window's controls: when all were `built`, draws
+// its client area and returns it; otherwise destroys it, shows "Not enough
+// memory." and returns null.
+Window* window_finish(Window* w, bool built);
 // Puts entry `index` of window_list on top and makes it active; -1 makes no
 // window active. With REDRAW the old top window's title bar and the new
 // active window are repainted.

@@ -127,13 +127,7 @@ Window* open_with_open(const char* path) {
   Window* w = window_create(-1, -1, 200, 110, "Open file with program", 1, 1, nullptr,
                             open_with_handler);
   if (!w) return nullptr;  // window_create has said why
-  if (!add_dialog_controls(w, path)) {
-    window_destroy(w);
-    show_out_of_memory();
-    return nullptr;
-  }
-  draw_window(w, ACTIVE, DRAW_CLIENT);
-  return w;
+  return window_finish(w, add_dialog_controls(w, path));
 }
 
 int16_t open_with_handler(Window* window, int16_t code, int16_t* key) {

@@ -85,16 +85,6 @@ bool add_file_labels(Window* w, const char* dir, const char* entry, const char* 
   return true;
 }
 
-Window* finish(Window* w, bool built) {
-  if (!built) {
-    window_destroy(w);
-    show_out_of_memory();
-    return nullptr;
-  }
-  draw_window(w, ACTIVE, DRAW_CLIENT);
-  return w;
-}
-
 }  // namespace
 
 const char* format_size(uint64_t count) {
@@ -137,11 +127,11 @@ Window* drive_info_open(char* dir) {
   Window* w = window_create(-1, -1, 180, 150, title, 1, 1, nullptr, nullptr);
   if (!w) return nullptr;  // window_create has shown "Not enough memory."
   const DiskFreeInfo* d = disk_free(dir);
-  return finish(w, !d || add_drive_labels(w, *d));
+  return window_finish(w, !d || add_drive_labels(w, *d));
 }
 
 Window* file_info_open(const char* dir, const char* entry, const char* path) {
   Window* w = window_create(-1, -1, 200, 150, entry, 1, 1, nullptr, nullptr);
   if (!w) return nullptr;
-  return finish(w, add_file_labels(w, dir, entry, path));
+  return window_finish(w, add_file_labels(w, dir, entry, path));
 }

@@ -233,16 +233,6 @@ Window* open_dialog(const char* title, int16_t height, WindowHandler handler) {
   return window_create(-1, -1, 200, height, title, 1, 1, nullptr, handler);
 }
 
-bool finish_dialog(Window* window, bool built) {
-  if (!built) {
-    window_destroy(window);
-    show_out_of_memory();
-    return false;
-  }
-  draw_window(window, ACTIVE, DRAW_CLIENT);
-  return true;
-}
-
 }  // namespace
 
 bool same_dos_path(const char* a, const char* b) {
@@ -373,7 +363,7 @@ Window* mkdir_open(const char* dir) {
                      add_label(w, 10, 10, "Create new subdirectory to", c) &&
                      add_label(w, 10, 30, dir, c) &&
                      add_label(w, 10, 50, "with the \x11name:", c);
-  return finish_dialog(w, built) ? w : nullptr;
+  return window_finish(w, built);
 }
 
 int16_t mkdir_handler(Window* window, int16_t code, int16_t* key) {
@@ -400,7 +390,7 @@ Window* rename_open(const char* dir, const char* entry) {
                      add_label(w, 10, 50, "\x11to:", c) &&
                      add_label(w, 10, 90, "in ", c) &&
                      add_label(w, 30, 90, dir, c);
-  return finish_dialog(w, built) ? w : nullptr;
+  return window_finish(w, built);
 }
 
 int16_t rename_handler(Window* window, int16_t code, int16_t* key) {
