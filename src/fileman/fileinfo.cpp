@@ -4,11 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "platform/dos.h"
-#include "ui/msgbox.h"
 #include "ui/widget.h"
 
 namespace {
