@@ -56,18 +56,6 @@ void run_companion(const char* program, const char* arguments) {
   run_program(nullptr, program, arguments, 0);
 }
 
-// A half-built window is taken down again; the user hears of it once per
-// failed part, as with every built-in dialog.
-Window* finish(Window* w, bool built) {
-  if (!built) {
-    window_destroy(w);
-    show_out_of_memory();
-    return nullptr;
-  }
-  draw_window(w, ACTIVE, DRAW_CLIENT);
-  return w;
-}
-
 }  // namespace
 
 void show_about_box() {
@@ -88,7 +76,7 @@ Window* cpanel_open() {
       add_icon_button(w, 170, 5, "\x11New shortcut", "ICONS/LINKMAKE.ICO") &&
       add_button(w, 10, 50, 150, static_cast<uint16_t>(char_height + 2),
                  "\x11" "About Orvandel", settings.text_colour);
-  return finish(w, built);
+  return window_finish(w, built);
 }
 
 int16_t cpanel_handler(Window* window, int16_t code, int16_t* key) {
@@ -128,7 +116,7 @@ Window* new_shortcut_open() {
       add_text_field(w, 110, 5, 100, h, "DESKTOP\\", NS_FILE_NAME_SIZE) &&
       add_button(w, 10, static_cast<int16_t>(char_height + 13), 150, h,
                  "\x11Run shortcut editor", settings.text_colour);
-  return finish(w, built);
+  return window_finish(w, built);
 }
 
 int16_t new_shortcut_handler(Window* window, int16_t code, int16_t* key) {
