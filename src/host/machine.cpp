@@ -96,8 +96,7 @@ uint8_t Machine::raise_critical_error(uint16_t ax, uint16_t di) {
 
 // Sleeping is for people: a script run on a virtual clock has nobody to
 // wait for, so it runs flat out.
-static bool may_sleep(const Machine& m, const Clock& clock, bool scripted) {
-  (void)m;
+static bool may_sleep(const Clock& clock, bool scripted) {
   return !(clock.is_virtual() && scripted);
 }
 
@@ -117,7 +116,7 @@ void Machine::poll(bool activity) {
     return;
   }
   if (++quiet_polls_ >= kQuietPolls && frontend_ &&
-      may_sleep(*this, *clock_, script_ || options_.headless)) {
+      may_sleep(*clock_, script_ || options_.headless)) {
     frontend_->wait(kIdleWaitMs);
   }
 }
