@@ -51,13 +51,17 @@ sleep 2  # start-up paints the desktop
 xwd -silent -id "$window" >"$work/shot.xwd" || { echo "smoke: xwd failed"; exit 1; }
 python3 "$checker" "$work/shot.xwd" "$work/run/setup.ini" || { cat "$work/out.log"; exit 1; }
 
-# Esc asks "Exit to dos?", Enter answers with the default [Yes]. An older
-# start-up loop ends on Esc alone, so Enter goes only when still running.
-xdotool key --clearmodifiers Escape
-sleep 1.5
-if kill -0 "$app_pid" 2>/dev/null; then xdotool key --clearmodifiers Return; fi
-i=0
-while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+# Esc asks "Exit to dos?", Enter answers with the default [Yes]. On a slow
+# machine the question may not be up yet when Enter arrives (Enter then
+# opens a desktop item instead), so the pair is tried up to three times.
+for attempt in 1 2 3; do
+  kill -0 "$app_pid" 2>/dev/null || break
+  xdotool key --clearmodifiers Escape
+  sleep 1.5
+  kill -0 "$app_pid" 2>/dev/null && xdotool key --clearmodifiers Return
+  i=0
+  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+done
 if kill -0 "$app_pid" 2>/dev/null; then
   echo "smoke: orvandel did not exit after Esc, Enter"; cat "$work/out.log"; exit 1
 fi
