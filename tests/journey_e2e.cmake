@@ -16,5 +16,4 @@ journey_e2e(desktop_row_cga -DSETUP=${JOURNEY_E2E_DIR}/fonts_cga_setup.ini)
 # The clock's text does not fit its window with the present fonts, so the
 # seconds are not visible; off until that is fixed.
 journey_e2e(desktop_clock_seconds)
-set_tests_properties(e2e_desktop_clock_seconds PROPERTIES DISABLED TRUE)
 journey_e2e(journey_resize)
