@@ -102,7 +102,7 @@ static bool may_sleep(const Clock& clock, bool scripted) {
 
 void Machine::poll(bool activity) {
   if (frontend_ && frontend_->pump(*this)) activity = true;
-  if (script_) {
+  if (script_ && !script_held_) {
     if (script_->step(*this)) activity = true;
     if (script_->finished() && running_) throw ScriptEnded{};
   }

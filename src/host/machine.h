@@ -80,6 +80,10 @@ class Machine {
   // Called on every input poll of the shell; see the top of this file.
   // `activity` says whether the caller found something new (a key, motion).
   void poll(bool activity = false);
+  // While held, polls leave the script where it is: the program runner holds
+  // it while a started program is busy computing, so a script's next lines
+  // wait for the program instead of racing it.
+  void hold_script(bool held) { script_held_ = held; }
   // Blocks for host input (used by a DOS key read that must wait).
   void wait_for_input();
 
@@ -107,6 +111,7 @@ class Machine {
   std::string console_log_;
   uint32_t quiet_polls_ = 0;
   bool running_ = false;  // inside run()
+  bool script_held_ = false;
   std::chrono::steady_clock::time_point last_present_{};
 };
 

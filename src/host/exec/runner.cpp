@@ -8,8 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -81,6 +84,37 @@ namespace {
 // short enough that typing feels immediate, long enough not to spin.
 constexpr int kIdlePollMs = 10;
 constexpr int kScriptedIdlePollMs = 2;
+
+// True while a process of the program's session (the program is its leader,
+// so everything it starts belongs to it) is running or waiting for the disk.
+// Linux only: read from /proc.
+bool session_busy(pid_t session) {
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return false;
+  bool busy = false;
+  char path[300];  // "/proc/" + a directory name (at most 255) + "/stat"
+  char line[512];
+  while (!busy) {
+    dirent* entry = ::readdir(proc);
+    if (!entry) break;
+    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
+    std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
+    FILE* stat = std::fopen(path, "r");
+    if (!stat) continue;
+    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+    std::fclose(stat);
+    if (!read) continue;
+    // "pid (name) state ppid pgrp session ...": the name may hold blanks
+    // and parentheses, so the fields are counted from the last ')'.
+    const char* rest = std::strrchr(line, ')');
+    char state = 0;
+    int parent = 0, group = 0, sid = 0;
+    if (!rest || std::sscanf(rest + 1, " %c %d %d %d", &state, &parent, &group, &sid) != 4) continue;
+    busy = sid == session && (state == 'R' || state == 'D');
+  }
+  ::closedir(proc);
+  return busy;
+}
 
 bool ends_with_bat(std::string_view path) {
   if (path.size() < 4) return false;
@@ -279,11 +313,12 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
     return message[0] == 0 ? static_cast<uint16_t>(DOSERR_PATH_NOT_FOUND) : error_for_errno(message[1]);
   }
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-  run_terminal(child.master(), [&child] { return child.try_reap(); });
+  run_terminal(child.master(), pid, [&child] { return child.try_reap(); });
   return DOSERR_NONE;
 }
 
-void ProgramRunner::run_terminal(int master, const std::function<bool()>& ended) {
+void ProgramRunner::run_terminal(int master, pid_t session,
+                                 const std::function<bool()>& ended) {
   Terminal terminal(machine_.adapter());
   Keyboard& keyboard = machine_.keyboard();
   bool hung_up = false;
@@ -328,7 +363,11 @@ void ProgramRunner::run_terminal(int master, const std::function<bool()>& ended)
       }
       return;
     }
+    // A script waits while the program (or anything it started) is running
+    // or in disk wait; it goes on once they all sleep, e.g. for a key.
+    if (machine_.script()) machine_.hold_script(session_busy(session));
     machine_.poll(activity);
+    machine_.hold_script(false);
     if (!activity) {
       int timeout = machine_.script() ? kScriptedIdlePollMs : kIdlePollMs;
       if (hung_up) {

@@ -30,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace host {
 
 class Machine;
@@ -68,7 +70,8 @@ class ProgramRunner {
  private:
   std::string translate_argument(const std::string& word);
   // The loop while a program runs on the terminal `master`, until `ended`.
-  void run_terminal(int master, const std::function<bool()>& ended);
+  // `session` is the program's process id (the leader of its session).
+  void run_terminal(int master, pid_t session, const std::function<bool()>& ended);
 
   Machine& machine_;
 };
