@@ -243,25 +243,7 @@ TEST_F(AssocTest, APathTooLongForItsBufferIsRefused) {
 }
 
 TEST_F(AssocTest, ADialogThatCannotBeBuiltLeavesNothingBehind) {
-  Window* warm = open_with_open("C:\\X.XYZ");
-  ASSERT_NE(warm, nullptr);
-  window_destroy(warm);
-  for (unsigned n = 1; n <= 40; ++n) {
-    const size_t blocks = live_blocks();
-    for (int i = 0; i < 3; ++i) keyboard().push(13, 0x1C);  // for the "Not enough memory." box
-    fail_allocation_after(n);
-    Window* w = open_with_open("C:\\X.XYZ");
-    fail_allocation_after(0);
-    keyboard().clear();
-    if (w) {
-      window_destroy(w);
-      EXPECT_EQ(live_blocks(), blocks) << n;
-      return;
-    }
-    EXPECT_EQ(window_count, 0u) << n;
-    EXPECT_EQ(live_blocks(), blocks) << "after failing allocation " << n;
-  }
-  ADD_FAILURE() << "the dialog never got built";
+  expect_clean_open_failures([] { return open_with_open("C:\\X.XYZ"); });
 }
 
 }  // namespace

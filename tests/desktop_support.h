@@ -83,8 +83,9 @@ class DesktopFixture : public MachineTest {
 
   // Opens a window again and again, the n-th allocation failing each time,
   // until it opens: every failure must say "Not enough memory." and leave no
-  // window and no block behind.
-  void expect_clean_open_failures(Window* (*open)()) {
+  // window and no block behind, and the window that opens gives back all its
+  // blocks when it is destroyed.
+  void expect_clean_open_failures(Window* (*open)(), unsigned most_allocations = 60) {
     window_destroy(open());  // the window list's own arrays are made once
     for (unsigned n = 1;; ++n) {
       const size_t before = live_blocks();
@@ -95,12 +96,13 @@ class DesktopFixture : public MachineTest {
       fail_allocation_after(0);
       if (w) {
         window_destroy(w);
+        EXPECT_EQ(live_blocks(), before) << "after the window that opened";
         break;
       }
       EXPECT_EQ(boxes.back(), "Error: Not enough memory.");
       EXPECT_EQ(window_count, windows) << n;
       EXPECT_EQ(live_blocks(), before) << n;
-      ASSERT_LT(n, 60u);
+      ASSERT_LT(n, most_allocations);
     }
   }
 

@@ -540,25 +540,7 @@ TEST_F(FileManagerTest, ARelayoutWithoutMemoryClosesTheWindow) {
 
 TEST_F(FileManagerTest, OpeningWithoutMemoryLeavesNoWindowAndNoLeak) {
   make_files("", 3);
-  Window* warm = fm_open();  // loads what stays loaded (the icon file's reader etc.)
-  ASSERT_NE(warm, nullptr);
-  window_destroy(warm);
-  for (unsigned n = 1; n <= 80; ++n) {
-    const size_t blocks = live_blocks();
-    for (int i = 0; i < 3; ++i) keyboard().push(13, 0x1C);  // for "Not enough memory."
-    fail_allocation_after(n);
-    Window* w = fm_open();
-    fail_allocation_after(0);
-    keyboard().clear();
-    if (w) {
-      window_destroy(w);
-      EXPECT_EQ(live_blocks(), blocks) << n;
-      return;
-    }
-    EXPECT_EQ(window_count, 0u) << n;
-    EXPECT_EQ(live_blocks(), blocks) << "after failing allocation " << n;
-  }
-  ADD_FAILURE() << "the window never got built";
+  expect_clean_open_failures(fm_open, 80);
 }
 
 }  // namespace
