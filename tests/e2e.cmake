@@ -16,3 +16,4 @@ orvandel_e2e(bad_script_command -DSCRIPT=${E2E_DIR}/bad_command.txt -DSTATUS=2
 orvandel_e2e(unknown_option -DARGS=--frobnicate -DSTATUS=2
   "-DSTDERR=unknown option '--frobnicate'")
 orvandel_e2e(unknown_option_usage -DARGS=--frobnicate -DSTATUS=2 "-DSTDERR=usage: orvandel")
+

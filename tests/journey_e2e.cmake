@@ -13,7 +13,14 @@ journey_e2e(desktop_startup)
 journey_e2e(desktop_open_items)
 journey_e2e(desktop_shortcut "-DPROGRAMS=MARKER=$<TARGET_FILE:orv_test_marker>")
 journey_e2e(desktop_row_cga -DSETUP=${JOURNEY_E2E_DIR}/fonts_cga_setup.ini)
-# The clock's text does not fit its window with the present fonts, so the
-# seconds are not visible; off until that is fixed.
 journey_e2e(desktop_clock_seconds)
 journey_e2e(journey_resize)
+
+# The far-data build, where every record and string lives on the far heap,
+# makes the same journeys.
+foreach(name journey_window journey_resize)
+  add_test(NAME e2e_far_data_${name}
+    COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:orvandelf> -DRUNTIME=${ORVANDEL_RUNTIME_DIR}
+            -DNAME=far_data_${name} -DSCRIPT=${JOURNEY_E2E_DIR}/${name}.txt
+            -P ${JOURNEY_E2E_DIR}/journey_check.cmake)
+endforeach()
