@@ -9,9 +9,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(work "${CMAKE_CURRENT_BINARY_DIR}/apps-e2e-work/${NAME}")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${work}")
-file(COPY "${RUNTIME}/" DESTINATION "${work}")
+include(${CMAKE_CURRENT_LIST_DIR}/runtime_copy.cmake)
+fresh_runtime_copy("${work}")
 file(MAKE_DIRECTORY "${work}/DATA")
 file(WRITE "${work}/SHOWARGS" "#!/bin/sh\necho \"args: $*\"\necho \"cwd: $(basename \"$(pwd)\")\"\n")
 file(CHMOD "${work}/SHOWARGS" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)

@@ -5,9 +5,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(work "${CMAKE_CURRENT_BINARY_DIR}/fileops-e2e-work")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${work}")
-file(COPY "${RUNTIME}/" DESTINATION "${work}")
+include(${CMAKE_CURRENT_LIST_DIR}/runtime_copy.cmake)
+fresh_runtime_copy("${work}")
 file(MAKE_DIRECTORY "${work}/DATA/TREE")
 file(WRITE "${work}/DATA/NOTE.TXT" "a note\n")
 

@@ -8,12 +8,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(work "${CMAKE_CURRENT_BINARY_DIR}/e2e-work/${NAME}")
-file(REMOVE_RECURSE "${work}")
-file(MAKE_DIRECTORY "${work}")
-file(COPY "${RUNTIME}/" DESTINATION "${work}")
-if(DEFINED SETUP)
-  file(COPY_FILE "${SETUP}" "${work}/setup.ini")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/runtime_copy.cmake)
+fresh_runtime_copy("${work}")
 
 execute_process(COMMAND "${BINARY}" --headless --script "${SCRIPT}" WORKING_DIRECTORY "${work}"
   RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
