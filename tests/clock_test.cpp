@@ -52,11 +52,7 @@ class ClockTest : public UiTest {
     UiTest::SetUp();
     start_shell(0x12, 16, false);
     clock_window_handler = nullptr;
-    builtin_items = nullptr;  // a previous test's machine held them
-    shortcut_items = nullptr;
-    builtin_count = 0;
-    shortcut_count = 0;
-    selected_item = 0;
+    forget_desktop();
     set_clock("2005-12-31 23:59:58");
   }
   void TearDown() override {

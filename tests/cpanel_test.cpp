@@ -23,11 +23,7 @@ class ControlPanelTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     start_shell(0x12, 16, false);
-    builtin_items = nullptr;
-    shortcut_items = nullptr;
-    builtin_count = 0;
-    shortcut_count = 0;
-    selected_item = 0;
+    forget_desktop();
     plan_ = &PlannedInput::install(machine());
     for (const char* icon : {"CPANEL", "PREFTOOL", "TYPEMAP", "LINKMAKE"})
       write_file(std::string("ICONS/") + icon + ".ICO", std::string(100, '\x0F'));

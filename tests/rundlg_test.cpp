@@ -22,10 +22,7 @@ class RunDialogTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     start_shell(0x12, 16, false);
-    builtin_items = nullptr;
-    shortcut_items = nullptr;
-    builtin_count = 0;
-    shortcut_count = 0;
+    forget_desktop();
     plan_ = &PlannedInput::install(machine());
     // REC (an executable without extension, so DOS lists it as REC.EXE)
     // writes its working directory and arguments to RUN.LOG.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/mainloop.h"
+#include "desktop/desktop.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "gfx/icon.h"
@@ -134,6 +135,15 @@ class UiTest : public MachineTest {
   }
 
   ScriptedInput& input() { return *input_; }
+
+  // No desktop items: a previous test's machine held the tables.
+  void forget_desktop() {
+    builtin_items = nullptr;
+    shortcut_items = nullptr;
+    builtin_count = 0;
+    shortcut_count = 0;
+    selected_item = 0;
+  }
 
   // A window record of the test's own (not in the window list).
   Window make_window(int16_t x, int16_t y, int16_t width, int16_t height) {
