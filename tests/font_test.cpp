@@ -174,17 +174,16 @@ TEST_F(FontTest, LoadFontKeepsTheWholeFileWithItsSize) {
   EXPECT_EQ(std::memcmp(font->data(), image.data(), image.size()), 0);
 
   Font* kept = font;
-  load_font("NOSUCH.FON", kept);
+  EXPECT_TRUE(load_font("NOSUCH.FON", kept));
   EXPECT_EQ(kept, font) << "a missing file leaves the pointer as it was";
   mem_free(font);
 }
 
 TEST_F(FontTest, LoadFontOutOfMemoryLeavesNoFont) {
   write_file("T.FON", make_fon(8, {}));
-  press("ENTER");  // answers the "Not enough memory." box
   Font* font = reinterpret_cast<Font*>(uintptr_t(1));
   fail_allocation_after(1);
-  load_font("T.FON", font);
+  EXPECT_FALSE(load_font("T.FON", font)) << "the caller shows \"Not enough memory.\"";
   fail_allocation_after(0);
   EXPECT_EQ(font, nullptr);
 }

@@ -10,6 +10,7 @@
 #include "gfx/video.h"
 #include "platform/memory.h"
 #include "ui/launcher.h"
+#include "ui/msgbox.h"
 
 // The monospace font, the cursor, the desktop items and the windows'
 // places are left as they are.
@@ -17,7 +18,7 @@ void reload_settings() {
   read_settings();
   mem_free(normal_font);
   normal_font = nullptr;
-  load_font(normal_font_name, normal_font);
+  if (!load_font(normal_font_name, normal_font)) show_out_of_memory();
   set_video_mode(settings.mode_setting);
   redraw_all();
   cursor_update(CURSOR_SAVE);

@@ -42,7 +42,7 @@ int shell_main() {
   settings_defaults();
   read_settings();
   // 3. The normal font for the cell height the settings chose.
-  load_font(normal_font_name, normal_font);
+  if (!load_font(normal_font_name, normal_font)) show_out_of_memory();
   // 4, 5. The critical-error and Ctrl-Break handlers.
   install_interrupt_handlers();
   // 6. Graphics.

@@ -12,6 +12,7 @@
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "gfx/icon.h"
+#include "gfx/mouse.h"
 #include "gfx/video.h"
 #include "platform/dos.h"
 #include "platform/memory.h"

@@ -42,16 +42,11 @@ struct Window {
   void* user_data;
 };
 
-struct TitleArea {
-  int16_t left, top, right, bottom;
-};
-
 extern Window** window_list;
 extern uint16_t window_count;
 extern uint16_t* z_order;
 extern int16_t active_window;
 extern int16_t cascade_x, cascade_y;
-extern TitleArea* title_area;  // none without a mouse
 
 // window_activate's second argument.
 enum : uint8_t { NO_REDRAW = 0, REDRAW = 1 };

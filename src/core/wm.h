@@ -8,6 +8,7 @@
 
 #include "core/events.h"
 #include "core/window.h"
+#include "gfx/mouse.h"
 
 enum : int16_t { MIN_WINDOW_SIZE = 120 };
 

@@ -92,12 +92,6 @@ char* list_item(const char* list, uint16_t n);
 // "Critical out of memory error!" (status 255) when that runs out of memory.
 void desktop_reload();
 
-// Small string helpers of the launcher and the file manager.
-uint16_t str_length(const char* text);
-uint8_t str_contains(const char* text, char c);
-// The last occurrence of c; the caller knows text contains it.
-const char* str_last(const char* text, char c);
-
 // Drawing: every item of the kind, from the last to the first.
 void draw_builtin_items();
 void draw_shortcuts();

@@ -261,9 +261,3 @@ void desktop_reload() {
   if (selected_item >= static_cast<int16_t>(count))
     selected_item = count ? static_cast<int16_t>(count - 1) : 0;
 }
-
-uint16_t str_length(const char* text) { return static_cast<uint16_t>(std::strlen(text)); }
-
-uint8_t str_contains(const char* text, char c) { return std::strchr(text, c) ? 1 : 0; }
-
-const char* str_last(const char* text, char c) { return std::strrchr(text, c); }

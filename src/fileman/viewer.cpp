@@ -221,7 +221,9 @@ int16_t viewer_handler(Window* window, int16_t code, int16_t* key) {
     cursor_update(CURSOR_SAVE);
     window->flags = static_cast<uint8_t>(window->flags & ~WF_RESHAPED);
   }
-  if (code == VIEWER_MONOSPACE && !monospace_font) load_font(monospace_font_name, monospace_font);
+  if (code == VIEWER_MONOSPACE && !monospace_font &&
+      !load_font(monospace_font_name, monospace_font))
+    show_out_of_memory();
   if (code == VIEWER_MONOSPACE || code == VIEWER_NORMAL) {
     Widget& list = widget(window, VIEWER_TEXT);
     if (code == VIEWER_MONOSPACE)

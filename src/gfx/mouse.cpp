@@ -6,7 +6,6 @@
 // the cursor at its new place (CURSOR_DRAW).
 #include "gfx/mouse.h"
 
-#include "core/window.h"
 #include "gfx/video.h"
 #include "platform/bios.h"
 #include "platform/dos.h"

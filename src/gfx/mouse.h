@@ -17,8 +17,15 @@ struct MouseMotion {
   int16_t dy;
 };
 
+// The active window's title bar, kept for the press classification: the
+// mouse start-up allocates it, the window system writes it.
+struct TitleArea {
+  int16_t left, top, right, bottom;
+};
+
 extern MouseState* mouse;        // none when there is no mouse
 extern MouseMotion mouse_motion;
+extern TitleArea* title_area;  // none without a mouse
 
 MouseState* mouse_init();
 const MouseMotion* mouse_poll();  // the movement, or none

@@ -11,7 +11,6 @@
 #include "gfx/video.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
-#include "ui/msgbox.h"
 
 Font* normal_font = nullptr;
 Font* monospace_font = nullptr;
@@ -54,9 +53,9 @@ uint8_t draw_bitmap(const uint8_t* bits, uint16_t n, uint8_t w, int16_t x, int16
 
 }  // namespace
 
-void load_font(const char* path, Font*& font) {
+bool load_font(const char* path, Font*& font) {
   DosFile* file = dos_fopen(path, "rb");
-  if (!file) return;
+  if (!file) return true;
   uint32_t size = 0;
   while (dos_fgetc(file) != DOS_EOF) ++size;
   dos_rewind(file);
@@ -64,12 +63,12 @@ void load_font(const char* path, Font*& font) {
   if (!block) {
     dos_fclose(file);
     font = nullptr;
-    show_out_of_memory();
-    return;
+    return false;
   }
   block->size = static_cast<uint32_t>(dos_fread(block->data(), 1, size, file));
   dos_fclose(file);
   font = block;
+  return true;
 }
 
 uint8_t draw_glyph(uint8_t code, int16_t x, int16_t y, uint8_t colour, uint8_t cell_height,

@@ -14,7 +14,10 @@ extern Font* monospace_font;
 
 enum : uint8_t { HOTKEY_MARKER = 0x11 };
 
-void load_font(const char* path, Font*& font);
+// Reads a whole .FON file into `font`. A missing file leaves `font` as it
+// was; false (and `font` none) when the block could not be allocated, which
+// the caller reports.
+bool load_font(const char* path, Font*& font);
 uint8_t draw_glyph(uint8_t code, int16_t x, int16_t y, uint8_t colour, uint8_t cell_height,
                    const Font* font);
 void draw_text(int16_t x, int16_t y, const char* text, uint8_t colour, uint8_t cell_height,

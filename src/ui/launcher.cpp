@@ -8,8 +8,9 @@
 #include <cstring>
 
 #include "core/redraw.h"
-#include "desktop/desktop.h"
 #include "core/settings.h"
+#include "desktop/desktop.h"
+#include "desktop/strings.h"
 #include "gfx/mouse.h"
 #include "gfx/video.h"
 #include "platform/dos.h"
