@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
@@ -203,7 +204,7 @@ TEST_F(AssocTest, OtherKeysDoNothingAndLeaveNoScanCodeBehind) {
   int16_t key = 'x';
   EXPECT_EQ(open_with_handler(w, -HANDLER_BIAS, &key), EV_NONE);
   EXPECT_EQ(key, KEY_NONE);
-  ASSERT_TRUE(push_back_key(80));  // Down, as the main loop hands it on
+  ASSERT_TRUE(push_back_key(SCAN_DOWN));  // Down, as the main loop hands it on
   key = KEY_EXTENDED;
   EXPECT_EQ(open_with_handler(w, -HANDLER_BIAS, &key), EV_NONE);
   EXPECT_EQ(key, KEY_NONE);

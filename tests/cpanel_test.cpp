@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -42,7 +43,7 @@ class ControlPanelTest : public UiTest {
   PlannedInput& plan() { return *plan_; }
   // Answers a message box once it is on top with this title and text.
   void answer_box(const char* title, const char* text) {
-    plan().then([](host::Machine& m) { m.keyboard().push(13, 0x1C); },
+    plan().then([](host::Machine& m) { m.keyboard().push(KEY_ENTER, SCAN_ENTER); },
                 [title, text](host::Machine&) {
                   if (!window_count) return false;
                   const Window* top = window_list[window_count - 1];
@@ -162,7 +163,7 @@ TEST_F(ControlPanelTest, PanelsThatCannotBeBuiltLeaveNothingBehind) {
     bool built = false;
     for (unsigned n = 1; n <= 40 && !built; ++n) {
       const size_t blocks = live_blocks();
-      for (int i = 0; i < 3; ++i) keyboard().push(13, 0x1C);
+      for (int i = 0; i < 3; ++i) keyboard().push(KEY_ENTER, SCAN_ENTER);
       fail_allocation_after(n);
       Window* w = open();
       fail_allocation_after(0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -66,7 +67,7 @@ class DesktopFixture : public MachineTest {
         [this](host::Machine& m) {
           const Window* box = window_list[window_count - 1];
           boxes.push_back(std::string(box->title) + ": " + box->widgets[0]->text);
-          m.keyboard().push(13, 0x1C);
+          m.keyboard().push(KEY_ENTER, SCAN_ENTER);
         },
         [](host::Machine&) {
           return window_count > 0 && window_list[window_count - 1]->modeless == 0;

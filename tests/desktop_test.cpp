@@ -7,14 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/redraw.h"
 #include "desktop_support.h"
 #include "gfx/draw.h"
 
 namespace {
-
-enum : uint8_t { UP = 0x48, LEFT = 0x4B, RIGHT = 0x4D, DOWN = 0x50 };
-enum : uint8_t { ALT_UP = 0x98, ALT_LEFT = 0x9B, ALT_RIGHT = 0x9D, ALT_DOWN = 0xA0 };
 
 class DesktopTest : public DesktopFixture {
  protected:
@@ -58,16 +56,17 @@ struct WalkCase {
 
 TEST_F(DesktopTest, ArrowKeysSelectTheNearestItemInTheirDirection) {
   const WalkCase cases[] = {
-      {"along the row", {}, 0, {RIGHT, RIGHT, RIGHT, RIGHT, LEFT}, {1, 2, 3, 3, 2}},
-      {"nothing to the left, above or below", {}, 0, {LEFT, UP, DOWN}, {0, 0, 0}},
-      {"other keys change nothing", {}, 1, {0x47, ALT_RIGHT, 0x3B}, {1, 1, 1}},
+      {"along the row", {}, 0, {SCAN_RIGHT, SCAN_RIGHT, SCAN_RIGHT, SCAN_RIGHT, SCAN_LEFT},
+       {1, 2, 3, 3, 2}},
+      {"nothing to the left, above or below", {}, 0, {SCAN_LEFT, SCAN_UP, SCAN_DOWN}, {0, 0, 0}},
+      {"other keys change nothing", {}, 1, {SCAN_HOME, SCAN_ALT_RIGHT, SCAN_F1}, {1, 1, 1}},
       // The walk meets item 3 first (70 sideways) and item 2 replaces it
       // (nearer along, as near sideways).
-      {"down to a shortcut, then right", {{80, 90}}, 0, {DOWN, RIGHT}, {4, 2}},
-      {"up takes the best aligned", {{80, 90}}, 4, {UP}, {1}},
-      {"nearest along wins when alignment ties", {{20, 200}, {20, 120}}, 0, {DOWN, DOWN, UP},
-       {5, 4, 5}},
-      {"a nearer item that is worse aligned loses", {{300, 30}, {400, 20}}, 3, {RIGHT}, {5}},
+      {"down to a shortcut, then right", {{80, 90}}, 0, {SCAN_DOWN, SCAN_RIGHT}, {4, 2}},
+      {"up takes the best aligned", {{80, 90}}, 4, {SCAN_UP}, {1}},
+      {"nearest along wins when alignment ties", {{20, 200}, {20, 120}}, 0,
+       {SCAN_DOWN, SCAN_DOWN, SCAN_UP}, {5, 4, 5}},
+      {"a nearer item that is worse aligned loses", {{300, 30}, {400, 20}}, 3, {SCAN_RIGHT}, {5}},
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -83,7 +82,7 @@ TEST_F(DesktopTest, ArrowKeysSelectTheNearestItemInTheirDirection) {
 
 TEST_F(DesktopTest, ArrowKeyWithoutMemoryChangesNothing) {
   fail_allocation_after(1);
-  select_neighbour(RIGHT);
+  select_neighbour(SCAN_RIGHT);
   fail_allocation_after(0);
   EXPECT_EQ(selected_item, 0);
 }
@@ -97,12 +96,15 @@ struct MoveCase {
 TEST_F(DesktopTest, AltArrowsMoveTheSelectedItemByTenWithinTheScreen) {
   // 640 x 480: Right stops below x 620, Down below y 460.
   const MoveCase cases[] = {
-      {20, 15, ALT_UP, 20, 5},      {20, 5, ALT_UP, 20, 5},       {20, 10, ALT_UP, 20, 0},
-      {10, 20, ALT_LEFT, 0, 20},    {9, 20, ALT_LEFT, 9, 20},     {615, 20, ALT_RIGHT, 625, 20},
-      {620, 20, ALT_RIGHT, 620, 20}, {20, 459, ALT_DOWN, 20, 469}, {20, 460, ALT_DOWN, 20, 460},
+      {20, 15, SCAN_ALT_UP, 20, 5},       {20, 5, SCAN_ALT_UP, 20, 5},
+      {20, 10, SCAN_ALT_UP, 20, 0},       {10, 20, SCAN_ALT_LEFT, 0, 20},
+      {9, 20, SCAN_ALT_LEFT, 9, 20},      {615, 20, SCAN_ALT_RIGHT, 625, 20},
+      {620, 20, SCAN_ALT_RIGHT, 620, 20}, {20, 459, SCAN_ALT_DOWN, 20, 469},
+      {20, 460, SCAN_ALT_DOWN, 20, 460},
       // Negative places (after a drag): compared unsigned, so not moved.
-      {-30, 20, ALT_RIGHT, -30, 20}, {20, -5, ALT_DOWN, 20, -5},   {-30, 20, ALT_LEFT, -30, 20},
-      {20, 20, RIGHT, 20, 20},
+      {-30, 20, SCAN_ALT_RIGHT, -30, 20}, {20, -5, SCAN_ALT_DOWN, 20, -5},
+      {-30, 20, SCAN_ALT_LEFT, -30, 20},
+      {20, 20, SCAN_RIGHT, 20, 20},
   };
   for (const MoveCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " key " << int(c.key));
@@ -118,10 +120,10 @@ TEST_F(DesktopTest, AltArrowsMoveTheSelectedItemByTenWithinTheScreen) {
 TEST_F(DesktopTest, AMovedShortcutIsWrittenBackAtOnce) {
   shortcuts_at({{300, 150}, {20, 5}});
   selected_item = 4;
-  move_selected_item(ALT_RIGHT);
+  move_selected_item(SCAN_ALT_RIGHT);
   EXPECT_EQ(read_file("DESKTOP/S0.LNK"), "S0.EXE;S0;310;150;0;");
   selected_item = 5;
-  move_selected_item(ALT_UP);  // cannot move: the file stays as it was
+  move_selected_item(SCAN_ALT_UP);  // cannot move: the file stays as it was
   EXPECT_EQ(read_file("DESKTOP/S1.LNK"), "S1.EXE;S1;20;5;0;");
   EXPECT_EQ(read_file("DESKTOP/S0.LNK"), "S0.EXE;S0;310;150;0;");
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -26,17 +27,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Strings = std::vector<std::string>;
-
-enum : uint8_t {
-  SCAN_F5 = 63,
-  SCAN_ALT_T = 20,
-  SCAN_UP = 72,
-  SCAN_PGUP = 73,
-  SCAN_DOWN = 80,
-  SCAN_PGDN = 81,
-  SCAN_DEL = 83,
-  SCAN_F1 = 59,
-};
 
 // Cell height 16 (the VGA modes): the list shows 100 / 18 = 5 rows.
 class FileManagerTest : public DesktopFixture {

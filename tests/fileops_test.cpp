@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "desktop_support.h"
@@ -67,7 +68,7 @@ class FileOpsTest : public DesktopFixture {
   // Runs a dialog's handler with a key word, as the main loop would.
   int16_t press_in(Window* w, int16_t key_word) {
     int16_t key = key_word;
-    return w->handler(w, -100, &key);
+    return w->handler(w, -HANDLER_BIAS, &key);
   }
 };
 
@@ -434,7 +435,7 @@ TEST_F(FileOpsTest, CreateDirectoryDialogStaysOpenAfterTabOrEsc) {
   }
   // Go creates what the field holds.
   int16_t key = 13;
-  EXPECT_EQ(w->handler(w, -100, &key), -101);
+  EXPECT_EQ(w->handler(w, -HANDLER_BIAS, &key), HANDLER_DESTROYED);
   EXPECT_EQ(key, KEY_NONE);
   EXPECT_TRUE(fs::is_directory(host_path("XX")));
 }
@@ -532,7 +533,7 @@ class CompanionPasteTest : public FileOpsTest {
     input().then(
         [k](host::Machine& m) {
           m.keyboard().push(k->ch, k->scan);
-          m.keyboard().push(13, 0x1C);
+          m.keyboard().push(KEY_ENTER, SCAN_ENTER);
         },
         [this](host::Machine&) { return text_screen().find("[yn]") != std::string::npos; });
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/settings.h"
 #include "gfx/draw.h"
 #include "gfx/mouse.h"
@@ -215,22 +216,21 @@ struct KeyCase {
 };
 
 TEST(EditKeys, EachKeyChangesBufferCaretAndView) {
-  constexpr uint8_t HOME = 71, LEFT = 75, RIGHT = 77, END = 79, DEL = 83, F1 = 59;
   const KeyCase cases[] = {
       {"insert in the middle", "ac", 10, 1, 0, {{'b', false}}, "abc", 2, 0},
       {"full buffer ignores keys", "abc", 4, 3, 0, {{'d', false}}, "abc", 3, 0},
       {"control codes are inserted", "", 4, 0, 0, {{1, false}}, "\x01", 1, 0},
       {"backspace at 0", "abc", 10, 0, 0, {{8, false}}, "abc", 0, 0},
       {"backspace", "abc", 10, 2, 0, {{8, false}}, "ac", 1, 0},
-      {"del at the end", "abc", 10, 3, 0, {{DEL, true}}, "abc", 3, 0},
-      {"del", "abc", 10, 0, 0, {{DEL, true}}, "bc", 0, 0},
+      {"del at the end", "abc", 10, 3, 0, {{SCAN_DEL, true}}, "abc", 3, 0},
+      {"del", "abc", 10, 0, 0, {{SCAN_DEL, true}}, "bc", 0, 0},
       {"left and right stop at the ends", "ab", 10, 0, 0,
-       {{LEFT, true}, {RIGHT, true}, {RIGHT, true}, {RIGHT, true}}, "ab", 2, 0},
-      {"end on a long text", "abcdefghijklmnopqrstuvwxy", 30, 0, 0, {{END, true}},
+       {{SCAN_LEFT, true}, {SCAN_RIGHT, true}, {SCAN_RIGHT, true}, {SCAN_RIGHT, true}}, "ab", 2, 0},
+      {"end on a long text", "abcdefghijklmnopqrstuvwxy", 30, 0, 0, {{SCAN_END, true}},
        "abcdefghijklmnopqrstuvwxy", 25, 15},
-      {"end on a short text keeps the view", "abc", 30, 0, 0, {{END, true}}, "abc", 3, 0},
-      {"home", "abcdefghijklmnop", 30, 16, 6, {{HOME, true}}, "abcdefghijklmnop", 0, 0},
-      {"other extended keys", "ab", 10, 1, 0, {{F1, true}}, "ab", 1, 0},
+      {"end on a short text keeps the view", "abc", 30, 0, 0, {{SCAN_END, true}}, "abc", 3, 0},
+      {"home", "abcdefghijklmnop", 30, 16, 6, {{SCAN_HOME, true}}, "abcdefghijklmnop", 0, 0},
+      {"other extended keys", "ab", 10, 1, 0, {{SCAN_F1, true}}, "ab", 1, 0},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -248,9 +248,9 @@ TEST(EditKeys, EachKeyChangesBufferCaretAndView) {
 TEST(EditKeys, EscEnterAndTabEndTheEditor) {
   char buffer[8] = "ab";
   EditState s{buffer, 8, 2, 1, 0};
-  EXPECT_EQ(edit_apply_key(s, 27, false), EDIT_ESC);
-  EXPECT_EQ(edit_apply_key(s, 13, false), EDIT_ENTER);
-  EXPECT_EQ(edit_apply_key(s, 9, false), EDIT_TAB);
+  EXPECT_EQ(edit_apply_key(s, KEY_ESC, false), EDIT_ESC);
+  EXPECT_EQ(edit_apply_key(s, KEY_ENTER, false), EDIT_ENTER);
+  EXPECT_EQ(edit_apply_key(s, KEY_TAB, false), EDIT_TAB);
   EXPECT_STREQ(buffer, "ab");
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "desktop_support.h"
 #include "platform/dos.h"
 #include "ui/launcher.h"
@@ -46,7 +47,7 @@ class LauncherTest : public DesktopFixture {
   std::string dir_of(const fs::path& p) { return fs::canonical(p).string(); }
   // The key that ends "Press any key to return to shell.", once it shows.
   void answer_key_wait() {
-    input().then([](host::Machine& m) { m.keyboard().push('x', 0x2D); },
+    input().then([](host::Machine& m) { m.keyboard().push('x', SCAN_X); },
                  [](host::Machine& m) {
                    return m.console_log().find("Press any key to return to shell.") !=
                           std::string::npos;

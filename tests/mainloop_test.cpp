@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -130,7 +131,7 @@ TEST_F(MainLoopTest, ExtendedKeyIsPushedBackForTheActiveWindow) {
   auto got = active_calls();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].key, KEY_EXTENDED);
-  EXPECT_EQ(got[0].next_key, 0x3B);
+  EXPECT_EQ(got[0].next_key, SCAN_F1);
   EXPECT_FALSE(key_waiting());
 }
 
@@ -142,7 +143,7 @@ TEST_F(MainLoopTest, IgnoredPushedBackScanCodeComesBackAsAnOrdinaryKey) {
   auto got = active_calls();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].key, KEY_EXTENDED);
-  EXPECT_EQ(got[1].key, 0x3B);
+  EXPECT_EQ(got[1].key, SCAN_F1);
 }
 
 TEST_F(MainLoopTest, PushBackHasOneSlot) {
@@ -224,7 +225,7 @@ TEST_F(MainLoopTest, AltTabBringsTheBottomWindowUp) {
   auto got = active_calls();
   ASSERT_EQ(got.size(), 1u) << "Alt+Tab goes on to the dispatch";
   EXPECT_EQ(got[0].window, window_list[0]);
-  EXPECT_EQ(got[0].key, 0xA5);
+  EXPECT_EQ(got[0].key, SCAN_ALT_TAB);
 }
 
 TEST_F(MainLoopTest, HandlerResultIsTheCommandCarriedOut) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -42,7 +43,7 @@ class RunDialogTest : public UiTest {
   // Answers the launcher's key wait once its message is on the text screen.
   void answer_key_wait() {
     plan().then(
-        [](host::Machine& m) { m.keyboard().push(' ', 0x39); },
+        [](host::Machine& m) { m.keyboard().push(' ', SCAN_SPACE); },
         [this](host::Machine&) {
           return text_screen().find("Press any key to return to shell.") != std::string::npos;
         });
@@ -204,7 +205,8 @@ TEST_F(RunDialogTest, ADialogThatCannotBeBuiltLeavesNothingBehind) {
   window_destroy(warm);
   for (unsigned n = 1; n <= 40; ++n) {
     const size_t blocks = live_blocks();
-    for (int i = 0; i < 3; ++i) keyboard().push(13, 0x1C);  // for the "Not enough memory." boxes
+    // for the "Not enough memory." boxes
+    for (int i = 0; i < 3; ++i) keyboard().push(KEY_ENTER, SCAN_ENTER);
     fail_allocation_after(n);
     Window* w = run_dialog_open("REC");
     fail_allocation_after(0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -212,7 +213,7 @@ TEST_F(ViewerTest, AViewerThatCannotBeBuiltLeavesNothingBehind) {
   window_destroy(warm);
   for (unsigned n = 1; n <= 40; ++n) {
     const size_t blocks = live_blocks();
-    for (int i = 0; i < 3; ++i) keyboard().push(13, 0x1C);  // for the message boxes
+    for (int i = 0; i < 3; ++i) keyboard().push(KEY_ENTER, SCAN_ENTER);  // for the message boxes
     fail_allocation_after(n);
     Window* w = viewer_open("VIEW.TXT", "C:\\VIEW.TXT");
     fail_allocation_after(0);
@@ -244,10 +245,11 @@ TEST_F(ViewerTest, VerticalKeysStopAtTheBarsLimits) {
     uint16_t top;
   };
   const Step steps[] = {
-      {"Up at the top", 72, 1, 0},   {"Down", 80, 1, 1},        {"PgDn", 81, 1, 13},
-      {"F1 is Down", 59, 1, 14},     {"PgUp", 73, 1, 2},        {"PgUp stops at 0", 73, 1, 0},
-      {"PgDn to the end", 81, 8, 88}, {"Down at the maximum", 80, 1, 88},
-      {"Up from the end", 72, 1, 87},
+      {"Up at the top", SCAN_UP, 1, 0},      {"Down", SCAN_DOWN, 1, 1},
+      {"PgDn", SCAN_PGDN, 1, 13},            {"F1 is Down", SCAN_F1, 1, 14},
+      {"PgUp", SCAN_PGUP, 1, 2},             {"PgUp stops at 0", SCAN_PGUP, 1, 0},
+      {"PgDn to the end", SCAN_PGDN, 8, 88}, {"Down at the maximum", SCAN_DOWN, 1, 88},
+      {"Up from the end", SCAN_UP, 1, 87},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);
@@ -261,29 +263,29 @@ TEST_F(ViewerTest, HorizontalKeysStopAtZeroButNotAtTheBarsMaximum) {
   Window* w = view("x");
   ASSERT_NE(w, nullptr);
   const uint16_t columns = 275 / 8;
-  scroll(w, 75);  // Left at 0
+  scroll(w, SCAN_LEFT);  // Left at 0
   EXPECT_EQ(list(w).value, 0);
-  scroll(w, 77, 3);  // Right
+  scroll(w, SCAN_RIGHT, 3);  // Right
   EXPECT_EQ(list(w).value, 3);
-  scroll(w, 71);  // Home stops at 0
+  scroll(w, SCAN_HOME);  // Home stops at 0
   EXPECT_EQ(list(w).value, 0);
   EXPECT_EQ(hbar(w).value, 0);
 
   list(w).value = hbar(w).value = 63990;
-  scroll(w, 79);  // End passes 64000
+  scroll(w, SCAN_END);  // End passes 64000
   EXPECT_EQ(list(w).value, 63990 + columns);
   EXPECT_EQ(hbar(w).value, 63990 + columns);
-  scroll(w, 79, 50);  // and stops at the 16-bit limit instead of wrapping to 0
+  scroll(w, SCAN_END, 50);  // and stops at the 16-bit limit instead of wrapping to 0
   EXPECT_EQ(list(w).value, 65535);
   EXPECT_EQ(hbar(w).value, 65535);
-  scroll(w, 75);
+  scroll(w, SCAN_LEFT);
   EXPECT_EQ(list(w).value, 65534);
 }
 
 TEST_F(ViewerTest, ResizeFitsTheListAndBarsAndKeepsTheFirstLine) {
   Window* w = view(numbered(100));
   ASSERT_NE(w, nullptr);
-  scroll(w, 81, 8);
+  scroll(w, SCAN_PGDN, 8);
   ASSERT_EQ(list(w).top, 88);
   const uint16_t bar_zone_y = w->zones[VIEWER_HORIZONTAL_BAR].y1;
   w->width = 400;

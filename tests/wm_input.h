@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/keys.h"
 #include "host/frontend.h"
 #include "host/keyboard.h"
 #include "host/keymap.h"
@@ -110,8 +111,8 @@ class PlannedInput : public host::Frontend {
     idle_polls_ = 0;
     stalled_ = true;
     machine.mouse().set_buttons(0);
-    machine.keyboard().push(27, 0x01);
-    machine.keyboard().push(13, 0x1C);
+    machine.keyboard().push(KEY_ESC, SCAN_ESC);
+    machine.keyboard().push(KEY_ENTER, SCAN_ENTER);
     return true;
   }
 

@@ -27,5 +27,9 @@ enum : int16_t {
   EV_ZONE = 100,
 };
 
-enum : int16_t { HANDLER_BIAS = 100 };
+// A handler is called with the pass's code minus HANDLER_BIAS (a click in
+// zone k arrives as k, a pass without an event as -HANDLER_BIAS) and returns
+// its code plus HANDLER_BIAS to pass it on. After destroying its own window
+// it returns HANDLER_DESTROYED, which no command answers.
+enum : int16_t { HANDLER_BIAS = 100, HANDLER_DESTROYED = -101 };
 enum : int16_t { KEY_NONE = -1, KEY_EXTENDED = 0 };

@@ -6,6 +6,7 @@
 // (message boxes, menus, keyboard move) stop it while they run.
 #include "core/mainloop.h"
 
+#include "core/keys.h"
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "core/wm.h"
@@ -22,19 +23,6 @@ bool redraw_requested = false;
 WindowHandler clock_window_handler = nullptr;
 
 namespace {
-
-// Scan codes of the window manager's keys.
-enum : uint8_t {
-  SCAN_ALT_M = 0x32,
-  SCAN_ALT_F2 = 0x69,
-  SCAN_ALT_F3 = 0x6A,
-  SCAN_ALT_F4 = 0x6B,
-  SCAN_ALT_F5 = 0x6C,
-  SCAN_ALT_F6 = 0x6D,
-  SCAN_ALT_TAB = 0xA5,
-};
-
-enum : uint8_t { KEY_ESC = 27, KEY_ENTER = 13 };
 
 // The one push-back slot; -1 when empty.
 int16_t pushed_back = -1;
@@ -98,7 +86,7 @@ KeyStep keyboard_step(EventCode& code, int16_t& key) {
   if (!key_waiting()) return KeyStep::Dispatch;
   idle_seconds = 0;
   const uint8_t c = read_key();
-  if (c == 0) return extended_key(read_key(), code, key);
+  if (c == KEY_EXTENDED) return extended_key(read_key(), code, key);
   if (c == KEY_ESC) {
     if (message_box(20, 20, 200, 50, MB_YES_NO, 1, 1, "Exit to dos?", "Exit",
                     "Press [Yes] to exit, [No] to cancel") == 0)

@@ -25,7 +25,7 @@
 
 namespace {
 
-enum : uint8_t { KEY_ESC = 0x1B, TEXT_MODE = 3 };
+enum : uint8_t { TEXT_MODE = 3 };
 
 void shutdown() {
   set_video_mode(TEXT_MODE);

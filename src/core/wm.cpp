@@ -11,6 +11,7 @@
 // again when the mode ends.
 #include "core/wm.h"
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
@@ -22,9 +23,6 @@
 #include "ui/interact.h"
 
 namespace {
-
-enum : uint8_t { KEY_ESC = 27, KEY_ENTER = 13 };
-enum : uint8_t { SCAN_UP = 0x48, SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D, SCAN_DOWN = 0x50 };
 
 // The row of minimised windows.
 enum : int16_t { SLOT_STEP = 70, SLOT_LEFT = 5, SLOT_WIDTH = 68, SLOT_HEIGHT = 39, ROW_RISE = 40 };
@@ -103,7 +101,7 @@ void keyboard_mode(Window* w, Apply apply) {
     const uint8_t key = read_key();
     if (key == KEY_ESC || key == KEY_ENTER) break;
     int16_t dx = 0, dy = 0;
-    if (key == 0) arrow_step(read_key(), dx, dy);
+    if (key == KEY_EXTENDED) arrow_step(read_key(), dx, dy);
     apply(dx, dy);
   }
   w->flags |= WF_RESHAPED;

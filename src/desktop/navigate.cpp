@@ -4,6 +4,7 @@
 // written back to its file at once.
 #include <cstdlib>
 
+#include "core/keys.h"
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -15,14 +16,6 @@
 #include "platform/memory.h"
 
 namespace {
-
-enum : uint8_t { SCAN_UP = 0x48, SCAN_LEFT = 0x4B, SCAN_RIGHT = 0x4D, SCAN_DOWN = 0x50 };
-enum : uint8_t {
-  SCAN_ALT_UP = 0x98,
-  SCAN_ALT_LEFT = 0x9B,
-  SCAN_ALT_RIGHT = 0x9D,
-  SCAN_ALT_DOWN = 0xA0,
-};
 
 struct ItemPlace {
   int16_t x, y;

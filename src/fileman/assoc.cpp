@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
@@ -136,7 +137,7 @@ int16_t open_with_handler(Window* window, int16_t code, int16_t* key) {
     // behind to be read as a character.
     if (*key == KEY_EXTENDED) read_key();
     if (*key == 'p' || *key == 'P') code = OPEN_WITH_PROGRAM;
-    if (*key == 13) code = OPEN_WITH_GO;
+    if (*key == KEY_ENTER) code = OPEN_WITH_GO;
     *key = KEY_NONE;
   }
   if (code == OPEN_WITH_PROGRAM && edit_text_field(window, FIELD_PROGRAM) == EDIT_ENTER)

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
@@ -32,16 +33,6 @@
 uint8_t fs_changed = 0;
 
 namespace {
-
-enum : uint8_t {
-  SCAN_F5 = 63,
-  SCAN_ALT_T = 20,
-  SCAN_UP = 72,
-  SCAN_PGUP = 73,
-  SCAN_DOWN = 80,
-  SCAN_PGDN = 81,
-  SCAN_DEL = 83,
-};
 
 enum : uint8_t { FLOPPY_ATTEMPTS = 4 };
 
@@ -251,7 +242,7 @@ int16_t fm_handler(Window* window, int16_t code, int16_t* key) {
   // 2, 3. A new size lays the controls out again; either way the page may
   // need re-reading.
   if (window->flags & WF_RESHAPED) {
-    if (!fm_relayout(window)) return -101;
+    if (!fm_relayout(window)) return HANDLER_DESTROYED;
     if (window->flags & WF_MAXIMIZED) {
       draw_window(window, activity(window), DRAW_CLIENT);
     } else {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
@@ -205,7 +206,7 @@ int16_t close_dialog(Window* window) {
   fs_changed = 1;
   window_destroy(window);
   cursor_update(CURSOR_SAVE);
-  return -101;
+  return HANDLER_DESTROYED;
 }
 
 // Maps the dialogs' keys: `letter` edits the name, Enter is Go. Every key
@@ -216,7 +217,7 @@ int16_t dialog_key(int16_t code, int16_t* key, char letter) {
     read_key();  // the dialogs have no use for extended keys
   } else if (*key == letter || *key == letter - 32) {
     code = DLG_FIELD;
-  } else if (*key == 13) {
+  } else if (*key == KEY_ENTER) {
     code = DLG_GO;
   }
   *key = KEY_NONE;

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
@@ -34,16 +35,6 @@ enum : int16_t {
 enum : uint16_t { COLUMN_LIMIT = 65535, HORIZONTAL_MAXIMUM = 64000 };
 
 // Scan codes of the scroll keys.
-enum : uint8_t {
-  SCAN_HOME = 71,
-  SCAN_UP = 72,
-  SCAN_PGUP = 73,
-  SCAN_LEFT = 75,
-  SCAN_RIGHT = 77,
-  SCAN_END = 79,
-  SCAN_DOWN = 80,
-  SCAN_PGDN = 81,
-};
 
 Widget& widget(Window* w, int16_t index) { return *w->widgets[index]; }
 

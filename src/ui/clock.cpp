@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/events.h"
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
@@ -28,7 +29,6 @@ CalendarDate calendar_date;
 
 const char* const kDayNames[7] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
-enum : uint8_t { KEY_ENTER = 13 };
 enum : int16_t { CLOCK_WIDTH = 150 };
 // A value no second has, so that the first handler call repaints.
 enum : uint16_t { NO_SECOND = 0xFFFF };

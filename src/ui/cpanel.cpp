@@ -131,5 +131,5 @@ int16_t new_shortcut_handler(Window* window, int16_t code, int16_t* key) {
   desktop_reload();
   window_destroy(window);
   cursor_update(CURSOR_SAVE);
-  return -101;
+  return HANDLER_DESTROYED;
 }

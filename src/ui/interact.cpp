@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -214,16 +215,6 @@ int16_t zone_press(Window* window) {
 
 namespace {
 
-enum : uint8_t {
-  SCAN_HOME = 71,
-  SCAN_UP = 72,
-  SCAN_LEFT = 75,
-  SCAN_RIGHT = 77,
-  SCAN_END = 79,
-  SCAN_DOWN = 80,
-  SCAN_DEL = 83,
-};
-
 void remove_at(EditState& s, uint16_t at) {
   std::memmove(s.buffer + at, s.buffer + at + 1, s.length - at);
   --s.length;
@@ -305,10 +296,10 @@ int16_t edit_apply_key(EditState& s, uint8_t key, bool extended) {
     return EDIT_CONTINUE;
   }
   switch (key) {
-    case 27: return EDIT_ESC;
-    case 13: return EDIT_ENTER;
-    case 9: return EDIT_TAB;
-    case 8:
+    case KEY_ESC: return EDIT_ESC;
+    case KEY_ENTER: return EDIT_ENTER;
+    case KEY_TAB: return EDIT_TAB;
+    case KEY_BACKSPACE:
       if (s.caret > 0) remove_at(s, --s.caret);
       return EDIT_CONTINUE;
     default:
@@ -334,7 +325,7 @@ int16_t edit_text_field(Window* window, uint16_t index) {
   place_caret(f, s);
   for (;;) {
     uint8_t key = read_key();
-    const bool extended = key == 0;
+    const bool extended = key == KEY_EXTENDED;
     if (extended) key = read_key();
     const int16_t result = edit_apply_key(s, key, extended);
     if (result != EDIT_CONTINUE) {
@@ -423,9 +414,9 @@ int16_t popup_menu(Window* window) {
     }
     if (!key_waiting()) continue;
     const uint8_t key = read_key();
-    if (key == 13) return static_cast<int16_t>(s + 1);
-    if (key == 27) return MENU_CANCELLED;
-    if (key != 0) continue;
+    if (key == KEY_ENTER) return static_cast<int16_t>(s + 1);
+    if (key == KEY_ESC) return MENU_CANCELLED;
+    if (key != KEY_EXTENDED) continue;
     const uint8_t scan = read_key();
     if (scan == SCAN_DOWN) {
       if (s < rows - 1) ++s;

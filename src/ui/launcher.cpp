@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/keys.h"
 #include "core/redraw.h"
 #include "core/settings.h"
 #include "desktop/desktop.h"
@@ -78,7 +79,7 @@ const char* refusal(const char* program, const char* args) {
 
 void wait_for_key() {
   dos_write_console("Press any key to return to shell.\n");
-  if (dos_read_key() == 0) dos_read_key();  // an extended key's scan code
+  if (dos_read_key() == KEY_EXTENDED) dos_read_key();  // an extended key's scan code
 }
 
 void repaint() {

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/redraw.h"
 #include "core/settings.h"
@@ -28,8 +29,6 @@ namespace {
 
 const char* const kMoveWindow = "Move window";
 const char* const kCloseWindow = "Close window";
-
-enum : uint8_t { SCAN_F1 = 59, SCAN_ALT_M = 50 };
 
 struct ButtonSpec {
   int16_t x;
@@ -141,12 +140,12 @@ int16_t run_box(Window& box, uint8_t help, const char* help_text) {
     if (mouse) code = window_mouse(&box);
     if (key_waiting()) {
       const uint8_t key = read_key();
-      if (key == 13) {
+      if (key == KEY_ENTER) {
         code = 100;
         enter = true;
-      } else if (key == 27) {
-        return 27;
-      } else if (key == 0) {
+      } else if (key == KEY_ESC) {
+        return KEY_ESC;
+      } else if (key == KEY_EXTENDED) {
         const uint8_t scan = read_key();
         if (scan == SCAN_F1 && help) {
           show_help(help_text);
@@ -299,7 +298,7 @@ void break_handler(InterruptFrame& frame) {
   (void)frame;
   redraw_all();  // DOS has echoed the break mark over the graphics
   cursor_update(CURSOR_SAVE);
-  push_back_key(3);
+  push_back_key(KEY_CTRL_C);
 }
 
 void install_interrupt_handlers() {

@@ -100,7 +100,7 @@ int16_t run_dialog_handler(Window* window, int16_t code, int16_t* key) {
     if (code == RUN_GO_CLOSE) {
       window_destroy(window);
       cursor_update(CURSOR_SAVE);
-      return -101;
+      return HANDLER_DESTROYED;
     }
   }
   return static_cast<int16_t>(code + HANDLER_BIAS);
