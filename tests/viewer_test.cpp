@@ -337,4 +337,20 @@ TEST_F(ViewerTest, FontKeysAndButtonsSwitchTheListsFont) {
   EXPECT_FALSE(list(w).flags & WG_MONOSPACE);
 }
 
+TEST_F(ViewerTest, MonospaceFontThatDoesNotFitSaysSoAndIsTriedAgain) {
+  write_file("FONTS/CGAMON.FON", test_font(8));
+  Window* w = view("A");
+  ASSERT_NE(w, nullptr);
+  answer_box();
+  fail_allocation_after(1);  // the font's block
+  viewer_handler(w, VIEWER_MONOSPACE, nullptr);
+  fail_allocation_after(0);
+  EXPECT_EQ(monospace_font, nullptr);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Error: Not enough memory."});
+
+  viewer_handler(w, VIEWER_MONOSPACE, nullptr);
+  EXPECT_NE(monospace_font, nullptr);
+  EXPECT_EQ(boxes.size(), 1u);
+}
+
 }  // namespace
