@@ -334,6 +334,32 @@ TEST_F(ExecTest, ProgramReceivesTheKeysTyped) {
   EXPECT_EQ(machine().adapter().text_line(1), "keys: 61 0d 1b 5b 41");
 }
 
+TEST_F(ExecTest, ReturnCodeOfTheLastProgramThroughFunction4Dh) {
+  write_file("RC.COM", "#!/bin/sh\nexit \"$1\"\n");
+  write_file("KILLED.COM", "#!/bin/sh\nkill -TERM $$\n");
+  fs::permissions(host_path("RC.COM"), fs::perms::owner_all);
+  fs::permissions(host_path("KILLED.COM"), fs::perms::owner_all);
+  struct Case {
+    const char* path;
+    const char* args;
+    uint16_t start, code;
+  };
+  const Case cases[] = {
+      {"C:\RC.COM", "7", 0, 7},
+      {"C:\RC.COM", "0", 0, 0},
+      {"C:\RC.COM", "300", 0, 300 & 0xFF},  // only the low byte, as on DOS
+      {"C:\KILLED.COM", "", 0, DOS_END_BREAK << 8 | 0xFF},
+      {"C:\RC.COM", "5", 0, 5},
+      // A failed start clears the code the previous program left.
+      {"C:\MISSING.COM", "", DOSERR_FILE_NOT_FOUND, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(exec(c.path, c.args), c.start) << c.path << " " << c.args;
+    EXPECT_EQ(dos_get_return_code(), c.code) << c.path << " " << c.args;
+  }
+  EXPECT_EQ(host::ProgramRunner::return_code_of(-1), 0xFF);  // not learned: never 0
+}
+
 TEST_F(ExecTest, ShellConsoleTextFollowsWhereTheProgramLeftTheCursor) {
   install("argecho", "ARGECHO.COM");
   ASSERT_EQ(exec("C:\\ARGECHO.COM", "x"), 0);

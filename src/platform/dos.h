@@ -142,6 +142,12 @@ uint8_t dos_fflags(DosFile* file);
 // segment, far addresses of the command tail and the two FCBs). Returns when
 // the program has ended: 0, or the DOS error code when it did not start.
 uint16_t dos_exec(const char* path, const void* parameter_block);
+// 4Dh: how the last program started by 4B00h ended. AH is the way it ended
+// (DOS_END_NORMAL, DOS_END_BREAK, DOS_END_CRITICAL), AL its return code.
+// 4B00h clears it before each start, so after a failed start it is 0: a
+// caller checks the start code first. A code that cannot be learned is 255.
+uint16_t dos_get_return_code();
+enum : uint8_t { DOS_END_NORMAL = 0, DOS_END_BREAK = 1, DOS_END_CRITICAL = 2 };
 uint16_t dos_get_psp();  // 51h
 
 // The value of an environment variable, or null.

@@ -184,10 +184,13 @@ class Child {
 
   int master() const { return master_; }
   bool reaped() const { return reaped_; }
+  // The wait status once reaped; -1 when it could not be learned.
+  int status() const { return status_; }
   bool try_reap() {
     if (reaped_) return true;
     int status = 0;
     pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) status_ = status;
     if (r == pid_ || (r < 0 && errno == ECHILD)) reaped_ = true;
     return reaped_;
   }
@@ -196,6 +199,7 @@ class Child {
   pid_t pid_;
   int master_;
   bool reaped_ = false;
+  int status_ = -1;
 };
 
 }  // namespace
@@ -213,7 +217,15 @@ std::string ProgramRunner::translate_argument(const std::string& word) {
   return word;
 }
 
+uint16_t ProgramRunner::return_code_of(int wait_status) {
+  if (wait_status >= 0 && WIFEXITED(wait_status))
+    return static_cast<uint16_t>(DOS_END_NORMAL << 8 | (WEXITSTATUS(wait_status) & 0xFF));
+  if (wait_status >= 0 && WIFSIGNALED(wait_status)) return static_cast<uint16_t>(DOS_END_BREAK << 8 | 0xFF);
+  return 0xFF;  // not learned: never a clean end
+}
+
 uint16_t ProgramRunner::exec(const char* dos_path, const void* parameter_block) {
+  return_code_ = 0;
   std::string tail;
   if (parameter_block) {
     // Word 0 is the environment segment (0: the shell's); the command tail's
@@ -313,7 +325,9 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
     return message[0] == 0 ? static_cast<uint16_t>(DOSERR_PATH_NOT_FOUND) : error_for_errno(message[1]);
   }
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+  return_code_ = 0xFF;  // stays so if the run is cut short
   run_terminal(child.master(), pid, [&child] { return child.try_reap(); });
+  return_code_ = return_code_of(child.status());
   return DOSERR_NONE;
 }
 

@@ -7,7 +7,7 @@
 // ends: the program's output goes through libvterm into the adapter's text
 // screen (host/exec/terminal.h), keys from the machine's keyboard buffer go
 // to the program, and machine.poll() keeps the front-end and any script
-// going. The program's own exit status is not reported, as on DOS.
+// going. How the program ended is kept for 4Dh (return_code).
 //
 // What a program receives:
 //   argv      the command tail split at blanks (double quotes group words);
@@ -62,6 +62,16 @@ class ProgramRunner {
   // 4B00h: 0 when the program started (and has ended), else a DOS error.
   uint16_t exec(const char* dos_path, const void* parameter_block);
 
+  // 4Dh: AH how the last started program ended, AL its return code (see
+  // dos_get_return_code). Cleared by each exec() before it starts anything.
+  uint16_t return_code() const { return return_code_; }
+  // For engines that learn a program's end their own way (255 when they
+  // cannot learn it).
+  void set_return_code(uint16_t code) { return_code_ = code; }
+  // The 4Dh word for a host wait status: a normal exit gives its status;
+  // a program ended by a signal counts as ended by Ctrl+Break, code 255.
+  static uint16_t return_code_of(int wait_status);
+
   // Runs a host program with these arguments (argv[0] is `program`) in the
   // host directory `directory`, on the text screen as exec() does.
   uint16_t run_host(const std::string& program, const std::vector<std::string>& arguments,
@@ -74,6 +84,7 @@ class ProgramRunner {
   void run_terminal(int master, pid_t session, const std::function<bool()>& ended);
 
   Machine& machine_;
+  uint16_t return_code_ = 0;
 };
 
 }  // namespace host
