@@ -119,9 +119,9 @@ TEST_F(AssocTest, ProgramsRunAndBatchFilesRunUnlessViewed) {
 
 TEST_F(AssocTest, DirectoryEntriesChangeTheDirectoryText) {
   char dir[68] = "C:\\DOS\\";
-  EXPECT_EQ(fm_open_entry(dir, "..\\", 0), OPEN_DIR_ENTERED);
+  EXPECT_EQ(fm_open_entry(dir, "..\\", FM_OPENING), OPEN_DIR_ENTERED);
   EXPECT_STREQ(dir, "C:\\");
-  EXPECT_EQ(fm_open_entry(dir, "GAMES\\", 1), OPEN_DIR_ENTERED);
+  EXPECT_EQ(fm_open_entry(dir, "GAMES\\", FM_VIEWING), OPEN_DIR_ENTERED);
   EXPECT_STREQ(dir, "C:\\GAMES\\");
   EXPECT_EQ(window_count, 0u);
 }
@@ -131,7 +131,7 @@ TEST_F(AssocTest, ViewingShowsTheFileEvenABatchFile) {
   EXPECT_EQ(open("SETUP.BAT", 1), OPEN_HANDLED);
   ASSERT_NE(top(), nullptr);
   EXPECT_STREQ(top()->title, "SETUP.BAT - Text viewer");
-  const Widget& list = *top()->widgets[VIEWER_TEXT];
+  const Widget& list = *top()->widgets[VIEWER_W_TEXT];
   ASSERT_EQ(list.count, 3);
   EXPECT_STREQ(list.far_items[0], "@echo off");
   EXPECT_TRUE(runs().empty());
@@ -221,14 +221,14 @@ TEST_F(AssocTest, OpeningAShortcutReloadsTheDesktopAfterTheProgram) {
   install("MAKE", "printf 'TWO.EXE;Two;2;2;0;' > '" + host_path("DESKTOP/TWO.LNK").string() + "'");
   write_file("fileassc.dat", "LNK C:\\MAKE.EXE\n");
   char dir[68] = "C:\\DESKTOP\\";
-  EXPECT_EQ(fm_open_entry(dir, "ONE.LNK", 0), OPEN_HANDLED);
+  EXPECT_EQ(fm_open_entry(dir, "ONE.LNK", FM_OPENING), OPEN_HANDLED);
   ASSERT_EQ(shortcut_count, 2);
   EXPECT_TRUE(boxes.empty());
 
   // Without an association the dialog opens, and the desktop is read again too.
   remove_file("DESKTOP/TWO.LNK");
   remove_file("fileassc.dat");
-  EXPECT_EQ(fm_open_entry(dir, "ONE.LNK", 0), OPEN_HANDLED);
+  EXPECT_EQ(fm_open_entry(dir, "ONE.LNK", FM_OPENING), OPEN_HANDLED);
   EXPECT_EQ(shortcut_count, 1);
   ASSERT_NE(top(), nullptr);
   EXPECT_STREQ(top()->title, "Open file with program");
@@ -238,7 +238,7 @@ TEST_F(AssocTest, APathTooLongForItsBufferIsRefused) {
   char dir[100];
   std::snprintf(dir, sizeof dir, "C:\\%s\\", std::string(80, 'D').c_str());
   answer_box();
-  EXPECT_EQ(fm_open_entry(dir, "README.TXT", 1), OPEN_HANDLED);
+  EXPECT_EQ(fm_open_entry(dir, "README.TXT", FM_VIEWING), OPEN_HANDLED);
   EXPECT_EQ(boxes, std::vector<std::string>{"Error: Path too long!"});
   EXPECT_EQ(window_count, 0u);
 }

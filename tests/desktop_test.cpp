@@ -170,7 +170,8 @@ TEST_F(DesktopTest, SelectedItemIsFramedAndDrawnInTheSelectedColour) {
 
 TEST_F(DesktopTest, MinimisedWindowsFillTheRowSlotBySlot) {
   for (int i = 0; i < 5; ++i)
-    ASSERT_NE(window_create(-1, -1, 200, 120, "W", 1, 1, nullptr, nullptr), nullptr);
+    ASSERT_NE(window_create(-1, -1, 200, 120, "W", MAXIMIZABLE, MINIMIZABLE, nullptr, nullptr),
+              nullptr);
   for (int i : {4, 2, 1}) window_minimize(window_list[i]);
   fill_screen(settings.desktop_colour);
   draw_minimised_row();

@@ -190,7 +190,7 @@ TEST_F(InteractTest, ScrollBarClicksStepAndPageOncePerPress) {
 
 TEST_F(InteractTest, ThumbDragFollowsOnePixelPerUnitAndIgnoresMovesOutOfRange) {
   uint16_t out = 999;
-  Widget* bar = add_scroll_bar(&window_, 100, 10, 0, 162, 15, -1, &out);
+  Widget* bar = add_scroll_bar(&window_, 100, 10, BAR_VERTICAL, 162, 15, -1, &out);
   const int X = sx(100), Y = sy(10);
   press_at(X + 6, Y + 15);  // on the thumb at value 0
   input().to(X + 6, Y + 35);  // 20 pixels at once: beyond 15, ignored

@@ -178,7 +178,7 @@ TEST_F(LauncherTest, RunsInTheWorkingDirectoryAndPutsEverythingBack) {
   make_dir("SUB");
   path_env = "C:\\BIN";
   const std::string before = current_directory();
-  run_program("SUB", "SHOW", "one two", 0);
+  run_program("SUB", "SHOW", "one two", LAUNCH_NO_WAIT);
   EXPECT_EQ(log(), "one|two|\n" + dir_of(host_path("SUB")) + "\n");
   EXPECT_EQ(video_mode, 0x12);
   EXPECT_EQ(current_directory(), before);
@@ -191,7 +191,7 @@ TEST_F(LauncherTest, RunsInTheWorkingDirectoryAndPutsEverythingBack) {
 TEST_F(LauncherTest, WorkingDirectoryOnAnotherDriveIsLeftAgainAfterwards) {
   install("TOOLS/SHOW.COM");
   fs::create_directories(other_.path() / "DATA");
-  run_program("d:\\DATA", "C:\\TOOLS\\SHOW.COM", nullptr, 0);
+  run_program("d:\\DATA", "C:\\TOOLS\\SHOW.COM", nullptr, LAUNCH_NO_WAIT);
   EXPECT_EQ(log(), "|\n" + dir_of(other_.path() / "DATA") + "\n");  // no arguments
   EXPECT_EQ(dos_get_drive(), 2);
 }
@@ -199,7 +199,7 @@ TEST_F(LauncherTest, WorkingDirectoryOnAnotherDriveIsLeftAgainAfterwards) {
 TEST_F(LauncherTest, AProgramFoundHereStillRunsFromAnotherWorkingDirectory) {
   install("HERE.COM");
   make_dir("SUB");
-  run_program("SUB", "HERE", "", 0);
+  run_program("SUB", "HERE", "", LAUNCH_NO_WAIT);
   EXPECT_EQ(log(), "|\n" + dir_of(host_path("SUB")) + "\n");
   EXPECT_TRUE(boxes.empty());
 }
@@ -207,7 +207,7 @@ TEST_F(LauncherTest, AProgramFoundHereStillRunsFromAnotherWorkingDirectory) {
 TEST_F(LauncherTest, KeyWaitAsksForAKeyBeforeTheShellComesBack) {
   install("SHOW.COM");
   answer_key_wait();
-  run_program(nullptr, "SHOW", nullptr, 1);
+  run_program(nullptr, "SHOW", nullptr, LAUNCH_KEY_WAIT);
   EXPECT_NE(machine().console_log().find("Press any key to return to shell.\n"), std::string::npos);
   EXPECT_TRUE(input().done());
   EXPECT_FALSE(key_waiting());  // the key was taken by the wait
@@ -250,7 +250,7 @@ TEST_F(LauncherTest, EveryFailureIsShownAndNothingRuns) {
     boxes.clear();
     answer_box();
     const std::string before = current_directory();
-    run_program(c.dir, c.program.c_str(), c.args == "-" ? nullptr : c.args.c_str(), 0);
+    run_program(c.dir, c.program.c_str(), c.args == "-" ? nullptr : c.args.c_str(), LAUNCH_NO_WAIT);
     EXPECT_EQ(boxes, std::vector<std::string>{c.message});
     EXPECT_EQ(video_mode, 0x12);
     EXPECT_EQ(current_directory(), before);
@@ -281,7 +281,7 @@ TEST_F(LauncherTest, OutOfMemoryIsReportedAndLeavesNothingBehind) {
   }
   answer_boxes(2);
   fail_allocation_after(1);
-  run_program(nullptr, "SHOW", nullptr, 0);  // the directory string
+  run_program(nullptr, "SHOW", nullptr, LAUNCH_NO_WAIT);  // the directory string
   fail_allocation_after(1);
   EXPECT_EQ(run_command(nullptr, "DIR"), 0);  // the command line
   fail_allocation_after(0);

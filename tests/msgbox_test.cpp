@@ -149,7 +149,8 @@ TEST_F(MsgBoxTest, BeepOnlyForOne) {
 }
 
 TEST_F(MsgBoxTest, FailingAllocationsShowNothingAndLeakNothing) {
-  Window* below = window_create(100, 100, 200, 100, "Below", 0, 0, nullptr, nullptr);
+  Window* below = window_create(100, 100, 200, 100, "Below", NOT_MAXIMIZABLE, NOT_MINIMIZABLE,
+                                nullptr, nullptr);
   ASSERT_TRUE(below);
   const size_t blocks = live_blocks();
   std::vector<int16_t> results;
@@ -178,8 +179,10 @@ TEST_F(MsgBoxTest, FailingAllocationsShowNothingAndLeakNothing) {
 }
 
 TEST_F(MsgBoxTest, TheTopMostVisibleWindowIsActiveAfterwards) {
-  ASSERT_TRUE(window_create(100, 100, 200, 100, "A", 0, 1, nullptr, nullptr));
-  ASSERT_TRUE(window_create(150, 150, 200, 100, "B", 0, 1, nullptr, nullptr));
+  ASSERT_TRUE(window_create(100, 100, 200, 100, "A", NOT_MAXIMIZABLE, MINIMIZABLE, nullptr,
+                            nullptr));
+  ASSERT_TRUE(window_create(150, 150, 200, 100, "B", NOT_MAXIMIZABLE, MINIMIZABLE, nullptr,
+                            nullptr));
   input().key("ENTER");
   ask(MB_OK);
   EXPECT_EQ(active_window, 1);
@@ -265,7 +268,8 @@ TEST_F(NoMouseMsgBoxTest, CtrlCRepaintsAndReachesTheActiveWindowAsThree) {
   EXPECT_EQ(dos_get_vector(0x23), &break_handler);
   EXPECT_EQ(dos_get_vector(0x24), &critical_error_handler);
   keys_seen.clear();
-  ASSERT_TRUE(window_create(100, 100, 200, 100, "Keys", 0, 0, nullptr, recording_handler));
+  ASSERT_TRUE(window_create(100, 100, 200, 100, "Keys", NOT_MAXIMIZABLE, NOT_MINIMIZABLE, nullptr,
+                            recording_handler));
   put_pixel(600, 300, 1);  // a stray mark on the desktop
   press("CTRL+C");
   for (int i = 0; i < 4 && keys_seen.empty(); ++i) ASSERT_TRUE(main_loop_pass());

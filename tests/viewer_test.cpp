@@ -39,9 +39,9 @@ class ViewerTest : public DesktopFixture {
     write_file("VIEW.TXT", content);
     return viewer_open("VIEW.TXT", "C:\\VIEW.TXT");
   }
-  static Widget& list(Window* w) { return *w->widgets[VIEWER_TEXT]; }
-  static Widget& vbar(Window* w) { return *w->widgets[VIEWER_VERTICAL_BAR]; }
-  static Widget& hbar(Window* w) { return *w->widgets[VIEWER_HORIZONTAL_BAR]; }
+  static Widget& list(Window* w) { return *w->widgets[VIEWER_W_TEXT]; }
+  static Widget& vbar(Window* w) { return *w->widgets[VIEWER_W_VERTICAL_BAR]; }
+  static Widget& hbar(Window* w) { return *w->widgets[VIEWER_W_HORIZONTAL_BAR]; }
   static std::vector<std::string> lines(Window* w) {
     std::vector<std::string> out;
     const Widget& l = list(w);
@@ -116,10 +116,10 @@ TEST_F(ViewerTest, WindowTitleAndControlsFollowTheList) {
   // The bars drive the list directly.
   EXPECT_EQ(vbar(w).value_out, &list(w).top);
   EXPECT_EQ(hbar(w).value_out, &list(w).value);
-  EXPECT_EQ(linked_widget(vbar(w)), VIEWER_TEXT);
-  EXPECT_EQ(linked_widget(hbar(w)), VIEWER_TEXT);
-  EXPECT_STREQ(w->widgets[VIEWER_MONOSPACE]->text, "\x11Monospace font");
-  EXPECT_STREQ(w->widgets[VIEWER_NORMAL]->text, "\x11Normal font");
+  EXPECT_EQ(linked_widget(vbar(w)), VIEWER_W_TEXT);
+  EXPECT_EQ(linked_widget(hbar(w)), VIEWER_W_TEXT);
+  EXPECT_STREQ(w->widgets[VIEWER_W_MONOSPACE]->text, "\x11Monospace font");
+  EXPECT_STREQ(w->widgets[VIEWER_W_NORMAL]->text, "\x11Normal font");
   EXPECT_EQ(w->zone_count, 5);
 }
 

@@ -56,8 +56,8 @@ TEST_P(WidgetTest, ZonesCountOnlyNonLabelsAndFollowTheKindRules) {
   ASSERT_TRUE(add_text_field(&window_, 5, 6, 100, 12, "abc", 20));
   ASSERT_TRUE(add_label(&window_, 0, 20, nullptr, 9));
   ASSERT_TRUE(add_button(&window_, 7, 30, 50, 10, "\x11OK", 9));
-  ASSERT_TRUE(add_scroll_bar(&window_, 200, 0, 0, 62, 10, -1, nullptr));
-  ASSERT_TRUE(add_scroll_bar(&window_, 10, 50, 1, 100, 10, -1, nullptr));
+  ASSERT_TRUE(add_scroll_bar(&window_, 200, 0, BAR_VERTICAL, 62, 10, -1, nullptr));
+  ASSERT_TRUE(add_scroll_bar(&window_, 10, 50, BAR_HORIZONTAL, 100, 10, -1, nullptr));
   ASSERT_TRUE(add_icon_button(&window_, 3, 4, "Go", "I.ICO"));
   ASSERT_TRUE(add_list(&window_, 1, 2, 30, 40, nullptr, 0));
 
@@ -127,7 +127,8 @@ TEST_P(WidgetTest, OutOfMemoryLeavesTheWindowExactlyAsBefore) {
       {"label", [](Window* w) { return add_label(w, 1, 2, "text", 9); }},
       {"button", [](Window* w) { return add_button(w, 1, 2, 30, 10, "OK", 9); }},
       {"text field", [](Window* w) { return add_text_field(w, 1, 2, 30, 10, "x", 8); }},
-      {"scroll bar", [](Window* w) { return add_scroll_bar(w, 1, 2, 0, 50, 9, -1, nullptr); }},
+      {"scroll bar",
+       [](Window* w) { return add_scroll_bar(w, 1, 2, BAR_VERTICAL, 50, 9, -1, nullptr); }},
       {"icon button", [](Window* w) { return add_icon_button(w, 1, 2, "Go", "I.ICO"); }},
   };
   // A window that already has widgets and zones, so growing is a realloc.

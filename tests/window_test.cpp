@@ -90,7 +90,8 @@ TEST_F(WindowListTest, CascadeWrapsOnceTheNextPlaceLeavesTooLittleRoom) {
     window_list_init();
     cascade_x = c.start_x;
     cascade_y = c.start_y;
-    Window* w = window_create(-1, -1, c.width, c.height, "W", 0, 0, nullptr, nullptr);
+    Window* w = window_create(-1, -1, c.width, c.height, "W", NOT_MAXIMIZABLE, NOT_MINIMIZABLE,
+                              nullptr, nullptr);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->x, c.start_x);
     EXPECT_EQ(w->y, c.start_y);
@@ -136,10 +137,12 @@ TEST_F(WindowListTest, IconIsReadRawAndAMissingFileIsNoError) {
   std::string icon(100, '\0');
   for (int i = 0; i < 100; ++i) icon[i] = static_cast<char>(i == 7 ? 0x0D : 0x0A + i);
   write_file("ICONS/T.ICO", icon);
-  Window* w = window_create(10, 10, 200, 130, "I", 0, 0, "ICONS/T.ICO", nullptr);
+  Window* w = window_create(10, 10, 200, 130, "I", NOT_MAXIMIZABLE, NOT_MINIMIZABLE, "ICONS/T.ICO",
+                            nullptr);
   ASSERT_TRUE(w && w->icon);
   EXPECT_EQ(std::memcmp(w->icon, icon.data(), 100), 0) << "bytes translated on reading";
-  Window* none = window_create(10, 10, 200, 130, "N", 0, 0, "ICONS/NONE.ICO", nullptr);
+  Window* none = window_create(10, 10, 200, 130, "N", NOT_MAXIMIZABLE, NOT_MINIMIZABLE,
+                               "ICONS/NONE.ICO", nullptr);
   ASSERT_TRUE(none);
   EXPECT_EQ(none->icon, nullptr);
 }
@@ -207,7 +210,8 @@ TEST_F(WindowListTest, DestroyFreesEverythingTheWindowOwns) {
   write_file("ICONS/T.ICO", std::string(100, 'x'));
   Window* keep = make();
   const size_t with_one = live_blocks();
-  Window* w = window_create(10, 10, 200, 130, "Owned", 1, 1, "ICONS/T.ICO", nullptr);
+  Window* w = window_create(10, 10, 200, 130, "Owned", MAXIMIZABLE, MINIMIZABLE, "ICONS/T.ICO",
+                            nullptr);
   ASSERT_TRUE(w);
   w->user_data = mem_alloc(8);
   window_destroy(w);
@@ -233,7 +237,7 @@ TEST_F(WindowListTest, MaximiseThenUnmaximiseGivesTheGeometryBack) {
   TitleArea area{};
   TitleArea* saved = title_area;
   title_area = &area;
-  Window* w = window_create(33, 44, 250, 140, "M", 1, 1, nullptr, nullptr);
+  Window* w = window_create(33, 44, 250, 140, "M", MAXIMIZABLE, MINIMIZABLE, nullptr, nullptr);
   ASSERT_TRUE(w);
   window_maximize(w);
   EXPECT_EQ(w->x, 0);
@@ -264,7 +268,8 @@ TEST_F(WindowListTest, EveryFailedAllocationLeavesNothingBehind) {
     const size_t before = live_blocks();
     press("ENTER");  // answers "Not enough memory."
     fail_allocation_after(n);
-    Window* w = window_create(-1, -1, 200, 100, "Fails", 1, 1, "ICONS/T.ICO", nullptr);
+    Window* w = window_create(-1, -1, 200, 100, "Fails", MAXIMIZABLE, MINIMIZABLE, "ICONS/T.ICO",
+                              nullptr);
     fail_allocation_after(0);
     EXPECT_EQ(w, nullptr) << "allocation " << n;
     EXPECT_EQ(window_count, 2) << "allocation " << n;

@@ -91,7 +91,8 @@ TEST_F(WmScenarioTest, OpenMoveResizeMinimiseRestoreAndExit) {
   cursor_update(CURSOR_SAVE);
   cursor_update(CURSOR_DRAW);
 
-  Window* w = window_create(60, 50, 300, 160, "Notes", 1, 1, nullptr, notes_handler);
+  Window* w = window_create(60, 50, 300, 160, "Notes", MAXIMIZABLE, MINIMIZABLE, nullptr,
+                            notes_handler);
   ASSERT_NE(w, nullptr);
   ASSERT_TRUE(add_label(w, 10, 8, "\x11Things to do:", 0));
   char** rows = static_cast<char**>(mem_alloc(3 * sizeof(char*)));

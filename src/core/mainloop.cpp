@@ -88,7 +88,7 @@ KeyStep keyboard_step(EventCode& code, int16_t& key) {
   const uint8_t c = read_key();
   if (c == KEY_EXTENDED) return extended_key(read_key(), code, key);
   if (c == KEY_ESC) {
-    if (message_box(20, 20, 200, 50, MB_YES_NO, 1, 1, "Exit to dos?", "Exit",
+    if (message_box(20, 20, 200, 50, MB_YES_NO, MB_HELP, MB_BEEP, "Exit to dos?", "Exit",
                     "Press [Yes] to exit, [No] to cancel") == 0)
       return KeyStep::Exit;
   } else if (c == KEY_ENTER && !active()) {

@@ -27,6 +27,6 @@ void reload_settings() {
 void start_screensaver() {
   char program[22];  // "SCRNSVRS/" and a name of up to 12 characters
   std::snprintf(program, sizeof program, "SCRNSVRS/%s", settings.saver_name);
-  run_program(nullptr, program, nullptr, 0);  // no working directory, no arguments
+  run_program(nullptr, program, nullptr, LAUNCH_NO_WAIT);  // no working directory, no arguments
   idle_seconds = 0;
 }

@@ -50,6 +50,9 @@ extern int16_t cascade_x, cascade_y;
 
 // window_activate's second argument.
 enum : uint8_t { NO_REDRAW = 0, REDRAW = 1 };
+// window_create's maximizable and minimizable arguments.
+enum : uint8_t { NOT_MAXIMIZABLE = 0, MAXIMIZABLE = 1 };
+enum : uint8_t { NOT_MINIMIZABLE = 0, MINIMIZABLE = 1 };
 
 // The empty list and the start values of the cascade (start-up).
 void window_list_init();

@@ -130,7 +130,7 @@ void open_shortcut(const ShortcutItem& item) {
     run_dialog_open(item.program);
     return;
   }
-  run_program(nullptr, item.program, nullptr, 0);
+  run_program(nullptr, item.program, nullptr, LAUNCH_NO_WAIT);
 }
 
 }  // namespace

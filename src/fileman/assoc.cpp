@@ -62,7 +62,9 @@ const char* line_program(const char* extension, size_t length) {
 
 // Hands `path` to `program` through the launcher: the only argument, the
 // shell's own working directory, no key wait.
-void run_with(const char* program, const char* path) { run_program(nullptr, program, path, 0); }
+void run_with(const char* program, const char* path) {
+  run_program(nullptr, program, path, LAUNCH_NO_WAIT);
+}
 
 // Looks the name's extension up and runs its program or asks for one.
 void open_file(const char* name, const char* path) {
@@ -125,8 +127,8 @@ const char* assoc_lookup(const char* extension) {
 }
 
 Window* open_with_open(const char* path) {
-  Window* w = window_create(-1, -1, 200, 110, "Open file with program", 1, 1, nullptr,
-                            open_with_handler);
+  Window* w = window_create(-1, -1, 200, 110, "Open file with program", MAXIMIZABLE, MINIMIZABLE,
+                            nullptr, open_with_handler);
   if (!w) return nullptr;  // window_create has said why
   return window_finish(w, add_dialog_controls(w, path));
 }

@@ -31,7 +31,10 @@ enum : uint16_t {
 // The Open with dialog's control codes.
 enum : int16_t { OPEN_WITH_PROGRAM = 0, OPEN_WITH_GO = 1 };
 
-// Decides what opening (viewing when `viewing` is 1) the entry `name`
+// fm_open_entry's `viewing` argument.
+enum : uint8_t { FM_OPENING = 0, FM_VIEWING = 1 };
+
+// Decides what opening (viewing when `viewing` is not 0) the entry `name`
 // (as listed: a directory ends with a backslash) of the directory text
 // `directory` does. `directory` is the file manager's directory field, which
 // a directory entry changes in place.

@@ -122,14 +122,14 @@ Window* drive_info_open(char* dir) {
   if (static_cast<uint8_t>(dir[0]) >= 'a') dir[0] = static_cast<char>(dir[0] - 32);
   char title[DRIVE_INFO_TEXT_SIZE];
   std::snprintf(title, sizeof title, "Drive %c - Info", dir[0]);
-  Window* w = window_create(-1, -1, 180, 150, title, 1, 1, nullptr, nullptr);
+  Window* w = window_create(-1, -1, 180, 150, title, MAXIMIZABLE, MINIMIZABLE, nullptr, nullptr);
   if (!w) return nullptr;  // window_create has shown "Not enough memory."
   const DiskFreeInfo* d = disk_free(dir);
   return window_finish(w, !d || add_drive_labels(w, *d));
 }
 
 Window* file_info_open(const char* dir, const char* entry, const char* path) {
-  Window* w = window_create(-1, -1, 200, 150, entry, 1, 1, nullptr, nullptr);
+  Window* w = window_create(-1, -1, 200, 150, entry, MAXIMIZABLE, MINIMIZABLE, nullptr, nullptr);
   if (!w) return nullptr;
   return window_finish(w, add_file_labels(w, dir, entry, path));
 }

@@ -131,7 +131,7 @@ bool add_controls(Window* w) {
   Widget* list = add_list(w, 10, 43, 150, 100, table, slots);
   mem_free(table);  // the list keeps its own copy of the (empty) table
   if (!list) return false;
-  return add_scroll_bar(w, 161, 43, 0, 74, 0, -1, nullptr) &&
+  return add_scroll_bar(w, 161, 43, BAR_VERTICAL, 74, 0, -1, nullptr) &&
          add_button(w, 180, 43, 60, h, "Open", c) &&
          add_button(w, 180, 63, 60, h, "\x11View", c) &&
          add_button(w, 180, 83, 60, h, "Copy", c) &&
@@ -161,7 +161,7 @@ int16_t open_selected(Window* w, int16_t code, const char* entry, const char* pa
       restart_listing(w);
       return -1;
     case OPEN_RUN_PROGRAM:
-      run_program(dir, path, nullptr, 0);
+      run_program(dir, path, nullptr, LAUNCH_NO_WAIT);
       break;
     case OPEN_RUN_BATCH:
       run_command(dir, path);
@@ -183,8 +183,8 @@ uint8_t* fm_awaiting_refresh(Window* window) {
 }
 
 Window* fm_open() {
-  Window* w = window_create(-1, -1, FM_WIDTH, FM_HEIGHT, kTitle, 1, 1, "ICONS/FILEMAN.ICO",
-                            fm_handler);
+  Window* w = window_create(-1, -1, FM_WIDTH, FM_HEIGHT, kTitle, MAXIMIZABLE, MINIMIZABLE,
+                            "ICONS/FILEMAN.ICO", fm_handler);
   if (!w) return nullptr;  // window_create has said so
   w->user_data = mem_calloc(1);
   if (!w->user_data || !add_controls(w) ||
@@ -256,7 +256,7 @@ int16_t fm_handler(Window* window, int16_t code, int16_t* key) {
   }
   // 4. The fields: a confirmed edit starts the listing over.
   if (code == FM_DIR_FIELD || code == FM_PATTERN_FIELD) {
-    const int16_t r = edit_text_field(window, static_cast<uint16_t>(code));
+    const int16_t r = edit_text_field(window, code == FM_DIR_FIELD ? FM_W_DIR : FM_W_PATTERN);
     if (r == EDIT_ENTER || r == EDIT_TAB) {
       bar_of(window).value = 0;
       draw_widget(window, FM_W_SCROLL);
@@ -313,7 +313,7 @@ int16_t fm_handler(Window* window, int16_t code, int16_t* key) {
     *awaiting = 1;
   }
   if (code == FM_DRIVE_INFO) drive_info_open(dir);
-  if (code == FM_PROMPT) run_program(dir, "COMMAND.COM", nullptr, 0);
+  if (code == FM_PROMPT) run_program(dir, "COMMAND.COM", nullptr, LAUNCH_NO_WAIT);
   return static_cast<int16_t>(code + HANDLER_BIAS);
 }
 

@@ -41,10 +41,16 @@ enum : uint16_t {
   NORMAL_PATH_SIZE = 160,    // a path made absolute by same_dos_path
 };
 
-// Control codes of both dialogs; the field is also widget 0.
+// Control codes of both dialogs.
 enum : int16_t { DLG_FIELD = 0, DLG_GO = 1 };
-// Widget indices of the labels that hold the dialogs' texts.
-enum : uint16_t { MKDIR_DIR_LABEL = 3, RENAME_ENTRY_LABEL = 3, RENAME_DIR_LABEL = 6 };
+// Widget indices: the name field, and the labels that hold the dialogs'
+// texts.
+enum : uint16_t {
+  DLG_FIELD_WIDGET = 0,
+  MKDIR_DIR_LABEL = 3,
+  RENAME_ENTRY_LABEL = 3,
+  RENAME_DIR_LABEL = 6,
+};
 
 bool ends_with_backslash(const char* s) {
   const size_t n = std::strlen(s);
@@ -65,11 +71,11 @@ bool join(char* out, size_t size, const char* dir, const char* name) {
 int16_t ask(uint16_t width, const char* title, const char* format, const char* name) {
   char message[MESSAGE_SIZE];
   std::snprintf(message, sizeof message, format, name);
-  return message_box(20, 20, width, 50, MB_YES_NO, 0, 0, message, title, nullptr);
+  return message_box(20, 20, width, 50, MB_YES_NO, MB_NO_HELP, MB_SILENT, message, title, nullptr);
 }
 
 void inform(const char* message) {
-  message_box(20, 20, 200, 50, MB_OK, 0, 0, message, "Info", nullptr);
+  message_box(20, 20, 200, 50, MB_OK, MB_NO_HELP, MB_SILENT, message, "Info", nullptr);
 }
 
 void show_error_number(const char* format, unsigned number) {
@@ -226,12 +232,12 @@ int16_t dialog_key(int16_t code, int16_t* key, char letter) {
 
 // True when the dialog should act now: Go, or Enter in its field.
 bool dialog_confirmed(Window* window, int16_t code) {
-  if (code == DLG_FIELD) return edit_text_field(window, 0) == EDIT_ENTER;
+  if (code == DLG_FIELD) return edit_text_field(window, DLG_FIELD_WIDGET) == EDIT_ENTER;
   return code == DLG_GO;
 }
 
 Window* open_dialog(const char* title, int16_t height, WindowHandler handler) {
-  return window_create(-1, -1, 200, height, title, 1, 1, nullptr, handler);
+  return window_create(-1, -1, 200, height, title, MAXIMIZABLE, MINIMIZABLE, nullptr, handler);
 }
 
 }  // namespace
@@ -310,13 +316,13 @@ bool fm_paste_dir(const char* dir) {
     // to delete the only copy.
     show_error("The paths are too long for XCOPY!");
   } else if (!program_found("XCOPY")) {
-    run_program(nullptr, "XCOPY", args, 0);  // it tells the user; nothing else runs
+    run_program(nullptr, "XCOPY", args, LAUNCH_NO_WAIT);  // it tells the user; nothing else runs
   } else {
     std::memcpy(clip_name, name, sizeof clip_name);
     std::memcpy(clip_path, source, sizeof clip_path);
     dos_make_directory(target);  // an existing directory is simply used
-    run_program(nullptr, "XCOPY", args, 0);
-    if (clip_mode == CLIP_CUT) run_program(nullptr, "DELTREE", clip_path, 0);
+    run_program(nullptr, "XCOPY", args, LAUNCH_NO_WAIT);
+    if (clip_mode == CLIP_CUT) run_program(nullptr, "DELTREE", clip_path, LAUNCH_NO_WAIT);
     clip_mode = CLIP_EMPTY;
   }
   mem_free(args);
@@ -351,7 +357,7 @@ void fm_delete_dir(const char* dir, const char* name) {
     show_error("The path is too long!");
     return;
   }
-  run_program(nullptr, "DELTREE", args, 0);
+  run_program(nullptr, "DELTREE", args, LAUNCH_NO_WAIT);
 }
 
 Window* mkdir_open(const char* dir) {
@@ -373,7 +379,8 @@ int16_t mkdir_handler(Window* window, int16_t code, int16_t* key) {
   cursor_update(CURSOR_HIDE);
   char path[DIALOG_PATH_SIZE];
   uint16_t error = DOSERR_PATH_NOT_FOUND;
-  if (join(path, sizeof path, window->widgets[MKDIR_DIR_LABEL]->text, window->widgets[0]->text))
+  if (join(path, sizeof path, window->widgets[MKDIR_DIR_LABEL]->text,
+           window->widgets[DLG_FIELD_WIDGET]->text))
     error = dos_make_directory(path);
   if (error != DOSERR_NONE) show_error_number("Error %u when creating directory", error);
   return close_dialog(window);
@@ -402,7 +409,7 @@ int16_t rename_handler(Window* window, int16_t code, int16_t* key) {
   char from[DIALOG_PATH_SIZE], to[DIALOG_PATH_SIZE];
   uint16_t error = DOSERR_PATH_NOT_FOUND;
   if (join(from, sizeof from, dir, window->widgets[RENAME_ENTRY_LABEL]->text) &&
-      join(to, sizeof to, dir, window->widgets[0]->text)) {
+      join(to, sizeof to, dir, window->widgets[DLG_FIELD_WIDGET]->text)) {
     // A directory is renamed by its plain path.
     drop_final_backslash(from);
     drop_final_backslash(to);

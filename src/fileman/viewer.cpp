@@ -34,9 +34,7 @@ enum : int16_t {
 };
 enum : uint16_t { COLUMN_LIMIT = 65535, HORIZONTAL_MAXIMUM = 64000 };
 
-// Scan codes of the scroll keys.
-
-Widget& widget(Window* w, int16_t index) { return *w->widgets[index]; }
+Widget& widget(Window* w, uint16_t index) { return *w->widgets[index]; }
 
 uint16_t visible_rows(const Widget& list) {
   return static_cast<uint16_t>(list.height / (char_height + 2));
@@ -50,12 +48,12 @@ bool add_controls(Window* w) {
   Widget* list = add_list(w, LIST_X, LIST_Y, list_width, list_height, nullptr, 0);
   if (!list) return false;
   list->flags = static_cast<uint16_t>(list->flags & ~WG_SELECTABLE);
-  return add_scroll_bar(w, static_cast<int16_t>(LIST_X + list_width + 1), LIST_Y, 0,
-                        static_cast<uint16_t>(list_height - ARROWS), 0, VIEWER_TEXT,
+  return add_scroll_bar(w, static_cast<int16_t>(LIST_X + list_width + 1), LIST_Y, BAR_VERTICAL,
+                        static_cast<uint16_t>(list_height - ARROWS), 0, VIEWER_W_TEXT,
                         &list->top) &&
-         add_scroll_bar(w, LIST_X, static_cast<int16_t>(LIST_Y + list_height + 1), 1,
+         add_scroll_bar(w, LIST_X, static_cast<int16_t>(LIST_Y + list_height + 1), BAR_HORIZONTAL,
                         static_cast<uint16_t>(list_width - ARROWS), HORIZONTAL_MAXIMUM,
-                        VIEWER_TEXT, &list->value) &&
+                        VIEWER_W_TEXT, &list->value) &&
          add_button(w, 10, 10, 120, h, "\x11Monospace font", c) &&
          add_button(w, 132, 10, 100, h, "\x11Normal font", c);
 }
@@ -129,14 +127,15 @@ void scroll_right(Widget& list, Widget& bar) {
 Window* viewer_open(const char* name, const char* path) {
   char title[VIEWER_TITLE_SIZE];
   std::snprintf(title, sizeof title, "%s - Text viewer", name ? name : "");
-  Window* w = window_create(-1, -1, WIDTH, HEIGHT, title, 1, 1, nullptr, viewer_handler);
+  Window* w = window_create(-1, -1, WIDTH, HEIGHT, title, MAXIMIZABLE, MINIMIZABLE, nullptr,
+                            viewer_handler);
   if (!w) return nullptr;  // window_create has said why
   if (!add_controls(w)) {
     window_destroy(w);
     show_out_of_memory();
     return nullptr;
   }
-  if (path && !viewer_load(path, &widget(w, VIEWER_TEXT), w)) show_error("Too big file!");
+  if (path && !viewer_load(path, &widget(w, VIEWER_W_TEXT), w)) show_error("Too big file!");
   draw_window(w, ACTIVE, DRAW_CLIENT);
   return w;
 }
@@ -177,9 +176,9 @@ uint32_t count_lines(DosFile* file) {
 }
 
 void viewer_relayout(Window* window) {
-  Widget& list = widget(window, VIEWER_TEXT);
-  Widget& vertical = widget(window, VIEWER_VERTICAL_BAR);
-  Widget& horizontal = widget(window, VIEWER_HORIZONTAL_BAR);
+  Widget& list = widget(window, VIEWER_W_TEXT);
+  Widget& vertical = widget(window, VIEWER_W_VERTICAL_BAR);
+  Widget& horizontal = widget(window, VIEWER_W_HORIZONTAL_BAR);
   list.width = static_cast<uint16_t>(window->width - LIST_WIDTH_MARGIN);
   list.height = static_cast<uint16_t>(window->height - LIST_HEIGHT_MARGIN);
   const uint16_t rows = visible_rows(list);
@@ -216,21 +215,21 @@ int16_t viewer_handler(Window* window, int16_t code, int16_t* key) {
       !load_font(monospace_font_name, monospace_font))
     show_out_of_memory();
   if (code == VIEWER_MONOSPACE || code == VIEWER_NORMAL) {
-    Widget& list = widget(window, VIEWER_TEXT);
+    Widget& list = widget(window, VIEWER_W_TEXT);
     if (code == VIEWER_MONOSPACE)
       list.flags = static_cast<uint16_t>(list.flags | WG_MONOSPACE);
     else
       list.flags = static_cast<uint16_t>(list.flags & ~WG_MONOSPACE);
-    draw_widget(window, VIEWER_TEXT);
+    draw_widget(window, VIEWER_W_TEXT);
   }
   return static_cast<int16_t>(code + HANDLER_BIAS);
 }
 
 void viewer_scroll_key(Window* window) {
   const uint8_t scan = read_key();
-  Widget& list = widget(window, VIEWER_TEXT);
-  Widget& vertical = widget(window, VIEWER_VERTICAL_BAR);
-  Widget& horizontal = widget(window, VIEWER_HORIZONTAL_BAR);
+  Widget& list = widget(window, VIEWER_W_TEXT);
+  Widget& vertical = widget(window, VIEWER_W_VERTICAL_BAR);
+  Widget& horizontal = widget(window, VIEWER_W_HORIZONTAL_BAR);
   const uint16_t rows = visible_rows(list);
   const uint16_t columns = static_cast<uint16_t>(list.width / 8);
   switch (scan) {
@@ -259,7 +258,7 @@ void viewer_scroll_key(Window* window) {
       scroll_down(list, vertical);
       break;
   }
-  draw_widget(window, VIEWER_TEXT);
-  draw_widget(window, VIEWER_VERTICAL_BAR);
-  draw_widget(window, VIEWER_HORIZONTAL_BAR);
+  draw_widget(window, VIEWER_W_TEXT);
+  draw_widget(window, VIEWER_W_VERTICAL_BAR);
+  draw_widget(window, VIEWER_W_HORIZONTAL_BAR);
 }

@@ -16,13 +16,22 @@ struct Window;
 // A file with more LF bytes than this is not loaded.
 enum : uint32_t { MAX_VIEW_LINES = 16000 };
 
-// Controls, in creation order; the codes of the buttons are their indices.
+// Widget indices, in creation order.
+enum : uint16_t {
+  VIEWER_W_TEXT = 0,
+  VIEWER_W_VERTICAL_BAR = 1,
+  VIEWER_W_HORIZONTAL_BAR = 2,
+  VIEWER_W_MONOSPACE = 3,
+  VIEWER_W_NORMAL = 4,
+};
+
+// Control codes. The viewer has no labels, so each is its widget's index.
 enum : int16_t {
-  VIEWER_TEXT = 0,
-  VIEWER_VERTICAL_BAR = 1,
-  VIEWER_HORIZONTAL_BAR = 2,
-  VIEWER_MONOSPACE = 3,
-  VIEWER_NORMAL = 4,
+  VIEWER_TEXT = VIEWER_W_TEXT,
+  VIEWER_VERTICAL_BAR = VIEWER_W_VERTICAL_BAR,
+  VIEWER_HORIZONTAL_BAR = VIEWER_W_HORIZONTAL_BAR,
+  VIEWER_MONOSPACE = VIEWER_W_MONOSPACE,
+  VIEWER_NORMAL = VIEWER_W_NORMAL,
 };
 
 // The title buffer: "%s - Text viewer" with an 8.3 name.

@@ -30,6 +30,8 @@ CalendarDate calendar_date;
 const char* const kDayNames[7] = {"sun", "mon", "tue", "wed", "thu", "fri", "sat"};
 
 enum : int16_t { CLOCK_WIDTH = 150 };
+// The clock's one widget: the label with the date and time.
+enum : uint16_t { CLOCK_TEXT_WIDGET = 0 };
 // A value no second has, so that the first handler call repaints.
 enum : uint16_t { NO_SECOND = 0xFFFF };
 
@@ -94,8 +96,8 @@ Window* clock_open() {
   const int16_t height = static_cast<int16_t>(char_height + 2);
   const int16_t x = static_cast<int16_t>(screen_width - CLOCK_WIDTH);
   const int16_t y = static_cast<int16_t>(screen_height - (2 * char_height + 4));
-  Window* w = window_create(x, y, CLOCK_WIDTH, height, "Clock", 0, 1, "ICONS/CLOCK.ICO",
-                            clock_handler);
+  Window* w = window_create(x, y, CLOCK_WIDTH, height, "Clock", NOT_MAXIMIZABLE, MINIMIZABLE,
+                            "ICONS/CLOCK.ICO", clock_handler);
   if (!w) {
     show_out_of_memory();
     return nullptr;
@@ -123,7 +125,7 @@ int16_t clock_handler(Window* window, int16_t code, int16_t* key) {
   const TimeOfDay& t = get_time();
   if (t.second != last_second(window)) {
     last_second(window) = t.second;
-    format_date_time(window->widgets[0]->text);
+    format_date_time(window->widgets[CLOCK_TEXT_WIDGET]->text);
     draw_window(window, ACTIVE, DRAW_CLIENT_KEEP_CURSOR);
   }
   return static_cast<int16_t>(code + HANDLER_BIAS);

@@ -53,19 +53,19 @@ int16_t take_key(int16_t* key, const Hotkey* keys, int16_t code) {
 
 // Companions run without a working directory and without a key wait.
 void run_companion(const char* program, const char* arguments) {
-  run_program(nullptr, program, arguments, 0);
+  run_program(nullptr, program, arguments, LAUNCH_NO_WAIT);
 }
 
 }  // namespace
 
 void show_about_box() {
-  message_box(20, 20, 250, 50, MB_OK, 0, 0, "Orvandel version " ORVANDEL_SHELL_VERSION, "Info",
-              nullptr);
+  message_box(20, 20, 250, 50, MB_OK, MB_NO_HELP, MB_SILENT,
+              "Orvandel version " ORVANDEL_SHELL_VERSION, "Info", nullptr);
 }
 
 Window* cpanel_open() {
-  Window* w = window_create(-1, -1, 250, 70, "Control Panel", 0, 1, "ICONS/CPANEL.ICO",
-                            cpanel_handler);
+  Window* w = window_create(-1, -1, 250, 70, "Control Panel", NOT_MAXIMIZABLE, MINIMIZABLE,
+                            "ICONS/CPANEL.ICO", cpanel_handler);
   if (!w) {
     show_out_of_memory();
     return nullptr;
@@ -104,8 +104,8 @@ int16_t cpanel_handler(Window* window, int16_t code, int16_t* key) {
 }
 
 Window* new_shortcut_open() {
-  Window* w = window_create(-1, -1, 250, 60, "New shortcut", 0, 1, "ICONS/LINKMAKE.ICO",
-                            new_shortcut_handler);
+  Window* w = window_create(-1, -1, 250, 60, "New shortcut", NOT_MAXIMIZABLE, MINIMIZABLE,
+                            "ICONS/LINKMAKE.ICO", new_shortcut_handler);
   if (!w) {
     show_out_of_memory();
     return nullptr;

@@ -174,7 +174,7 @@ uint8_t run_command(const char* dir, const char* command) {
     return 0;
   }
   std::snprintf(line, COMMAND_LINE_SIZE, "/C %s", command);
-  run_program(dir, "COMMAND.COM", line, 1);
+  run_program(dir, "COMMAND.COM", line, LAUNCH_KEY_WAIT);
   mem_free(line);
   return 1;
 }

@@ -31,8 +31,10 @@ extern uint8_t saved_drive;
 
 // Runs `program` (a bare name is searched for; a name with a backslash is
 // used as it is) in working directory `dir` (none or empty: the current
-// one) with `args` (none: no arguments). key_wait 1 pauses with "Press any
-// key to return to shell." afterwards. Failures are shown to the user.
+// one) with `args` (none: no arguments). key_wait LAUNCH_KEY_WAIT pauses
+// with "Press any key to return to shell." afterwards (every other value
+// does not). Failures are shown to the user.
+enum : uint8_t { LAUNCH_NO_WAIT = 0, LAUNCH_KEY_WAIT = 1 };
 void run_program(const char* dir, const char* program, const char* args, uint8_t key_wait);
 // COMMAND.COM /C command, with the key wait. 0 when the command line could
 // not be made (a message was shown), else 1.

@@ -128,20 +128,24 @@ int16_t not_shown(Window& box) {
 }
 
 void show_help(const char* help_text) {
-  message_box(50, 50, 250, 50, MB_OK, 0, 0, help_text, "Info", nullptr);
+  message_box(50, 50, 250, 50, MB_OK, MB_NO_HELP, MB_SILENT, help_text, "Info", nullptr);
 }
 
-// Waits for the answer; returns the ending code (100 + button, 2 for
-// "Close window", 27 for Esc).
+// A click on button k arrives as the code of hit zone k; Enter answers
+// with the first button.
+constexpr int16_t button_code(uint16_t k) { return static_cast<int16_t>(EV_ZONE + k); }
+
+// Waits for the answer; returns the ending code (a button's code, EV_CLOSE
+// for "Close window", KEY_ESC for Esc).
 int16_t run_box(Window& box, uint8_t help, const char* help_text) {
   for (;;) {
-    int16_t code = 0;
+    int16_t code = EV_NONE;
     bool enter = false;
     if (mouse) code = window_mouse(&box);
     if (key_waiting()) {
       const uint8_t key = read_key();
       if (key == KEY_ENTER) {
-        code = 100;
+        code = button_code(0);
         enter = true;
       } else if (key == KEY_ESC) {
         return KEY_ESC;
@@ -154,23 +158,26 @@ int16_t run_box(Window& box, uint8_t help, const char* help_text) {
         if (scan == SCAN_ALT_M) code = popup_menu(&box);
       }
     }
-    // Enter answers with the first button even when the only button is Help.
-    if (help && !enter && code == 99 + box.zone_count) {
+    // The help button is the last zone. Enter answers with the first button
+    // even when the only button is Help.
+    if (help && !enter && code == button_code(box.zone_count) - 1) {
       show_help(help_text);
       continue;
     }
+    // The system menu's entries are "Move window" (EV_MOVE) and "Close
+    // window" (EV_CLOSE).
     switch (code) {
-      case 1:
+      case EV_MOVE:
         keyboard_move(&box);
         cursor_update(CURSOR_SAVE);
         break;
-      case 2:
-      case 100:
-      case 101:
-      case 102:
+      case EV_CLOSE:
+      case button_code(0):
+      case button_code(1):
+      case button_code(2):
         return code;
-      case -1:
-      case -2:
+      case MENU_CANCELLED:  // also EV_REDRAW_ACTIVE at the end of a drag
+      case MENU_OUTSIDE:
         redraw_all();
         cursor_update(CURSOR_SAVE);
         break;
@@ -220,6 +227,7 @@ int16_t message_box(int16_t x, int16_t y, int16_t width, int16_t height, uint16_
   cursor_update(CURSOR_SAVE);
   if (beep_wanted == 1) beep();
 
+  // The answer: a button's number, or MB_ESC or MB_CLOSED.
   const int16_t code = run_box(box, help, help_text);
 
   leave_window_list(&box);
@@ -227,15 +235,16 @@ int16_t message_box(int16_t x, int16_t y, int16_t width, int16_t height, uint16_
   redraw_all();
   activate_top_window();
   cursor_update(CURSOR_SAVE);
-  return static_cast<int16_t>(code - 100);
+  return static_cast<int16_t>(code - EV_ZONE);
 }
 
 void show_out_of_memory() {
-  message_box(20, 20, 250, 50, MB_OK, 0, 0, "Not enough memory.", "Error", nullptr);
+  message_box(20, 20, 250, 50, MB_OK, MB_NO_HELP, MB_SILENT, "Not enough memory.", "Error",
+              nullptr);
 }
 
 void show_error(const char* message) {
-  message_box(20, 20, 250, 50, MB_OK, 0, 0, message, "Error", nullptr);
+  message_box(20, 20, 250, 50, MB_OK, MB_NO_HELP, MB_SILENT, message, "Error", nullptr);
 }
 
 void show_error_code(uint16_t code) {
@@ -245,7 +254,8 @@ void show_error_code(uint16_t code) {
     return;
   }
   std::snprintf(text, 100, "Error code: %u", static_cast<unsigned>(code));
-  message_box(20, 20, 150, 100, MB_OK, 1, 1, text, "Error", "This dialog shows error codes.");
+  message_box(20, 20, 150, 100, MB_OK, MB_HELP, MB_BEEP, text, "Error",
+              "This dialog shows error codes.");
   mem_free(text);
 }
 
@@ -290,7 +300,7 @@ const char* critical_error_message(uint8_t ah, uint8_t al, uint8_t code) {
 void critical_error_handler(InterruptFrame& frame) {
   const char* message =
       critical_error_message(frame.ah(), frame.al(), static_cast<uint8_t>(frame.di & 0xFF));
-  message_box(20, 20, 350, 50, MB_OK, 0, 1, message, "Error", nullptr);
+  message_box(20, 20, 350, 50, MB_OK, MB_NO_HELP, MB_BEEP, message, "Error", nullptr);
   frame.set_al(3);  // fail the call: the caller sees an ordinary DOS error
 }
 

@@ -16,9 +16,13 @@ enum : int16_t {
   MB_FAILED = -200,     // out of memory for the menu or the message
 };
 
-// A modal box with one line of text, its buttons and, when `help` is 1, a
-// "Help [F1]" button that shows `help_text`. `beep` 1 sounds the speaker
-// (other values are silent). The title is not copied. Returns when the user
+// message_box's help and beep arguments.
+enum : uint8_t { MB_NO_HELP = 0, MB_HELP = 1 };
+enum : uint8_t { MB_SILENT = 0, MB_BEEP = 1 };
+
+// A modal box with one line of text, its buttons and, when `help` is
+// MB_HELP, a "Help [F1]" button that shows `help_text`. `beep` MB_BEEP
+// sounds the speaker (every other value is silent). The title is not copied. Returns when the user
 // answers; the screen is repainted and the top-most window activated.
 int16_t message_box(int16_t x, int16_t y, int16_t width, int16_t height, uint16_t buttons,
                     uint8_t help, uint8_t beep, const char* message, const char* title,

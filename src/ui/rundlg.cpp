@@ -15,9 +15,14 @@
 
 namespace {
 
-// Widget indices; the fields come first, so a field's widget index is its
-// control code too.
+// Widget indices of the fields. They come first, so a field's widget index
+// is its control code too.
 enum : uint16_t { FIELD_PATH = RUN_PATH, FIELD_ARGS = RUN_ARGS, FIELD_DIR = RUN_DIR };
+
+// The field that a control code RUN_PATH ... RUN_DIR edits.
+uint16_t field_widget(int16_t code) {
+  return static_cast<uint16_t>(FIELD_PATH + (code - RUN_PATH));
+}
 
 struct Hotkey {
   char letter;
@@ -53,14 +58,14 @@ bool add_widgets(Window* w, const char* path) {
 
 void run(Window* w) {
   run_program(w->widgets[FIELD_DIR]->text, w->widgets[FIELD_PATH]->text,
-              w->widgets[FIELD_ARGS]->text, 1);
+              w->widgets[FIELD_ARGS]->text, LAUNCH_KEY_WAIT);
 }
 
 }  // namespace
 
 Window* run_dialog_open(const char* path) {
-  Window* w = window_create(-1, -1, 300, 100, "Run program", 0, 1, "ICONS/RUNPRMPT.ICO",
-                            run_dialog_handler);
+  Window* w = window_create(-1, -1, 300, 100, "Run program", NOT_MAXIMIZABLE, MINIMIZABLE,
+                            "ICONS/RUNPRMPT.ICO", run_dialog_handler);
   if (!w) {
     show_out_of_memory();
     return nullptr;
@@ -87,7 +92,7 @@ int16_t run_dialog_handler(Window* window, int16_t code, int16_t* key) {
   // Editing walks the fields in order: Tab goes on to the next one, Enter
   // runs, Esc (and Tab in the last field) ends without running.
   while (code >= RUN_PATH && code <= RUN_DIR) {
-    const int16_t r = edit_text_field(window, static_cast<uint16_t>(code));
+    const int16_t r = edit_text_field(window, field_widget(code));
     if (r == EDIT_ENTER) {
       code = RUN_GO;
       break;

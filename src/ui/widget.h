@@ -63,6 +63,8 @@ Widget* add_text_field(Window* window, int16_t x, int16_t y, uint16_t width, uin
 // strings themselves are taken over on success.
 Widget* add_list(Window* window, int16_t x, int16_t y, uint16_t width, uint16_t height,
                  char** items, uint16_t count);
+// add_scroll_bar's `horizontal` argument (only bit 0 counts).
+enum : uint8_t { BAR_VERTICAL = 0, BAR_HORIZONTAL = 1 };
 // `length` is the track's length; `linked` the index of a widget redrawn
 // after every change of the value (-1 none); `value_out` receives the value.
 Widget* add_scroll_bar(Window* window, int16_t x, int16_t y, uint8_t horizontal, uint16_t length,
