@@ -366,6 +366,9 @@ TEST_F(ExecTest, ShellConsoleTextFollowsWhereTheProgramLeftTheCursor) {
   int row = machine().adapter().cursor_row();
   dos_write_console("Press any key to return to shell.\n");
   EXPECT_EQ(machine().adapter().text_line(row), "Press any key to return to shell.");
+  // The line feed of the console starts the next line at its first column.
+  EXPECT_EQ(machine().adapter().cursor_row(), row + 1);
+  EXPECT_EQ(machine().adapter().cursor_col(), 0);
 }
 
 }  // namespace

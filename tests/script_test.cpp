@@ -41,6 +41,7 @@ TEST(ScriptParse, BadLinesStopWithTheirLineNumber) {
       {"clock 1994-01-01 10:00:00", 1, "usage: clock"},
       {"clock \"1994-02-30 10:00:00\"", 1, "bad date and time"},
       {"save-pixels", 1, "usage: save-pixels FILE"},
+      {"break now", 1, "usage: break"},
   };
   for (const ErrorCase& c : cases) {
     try {
@@ -225,6 +226,25 @@ int screen_shell() {
   for (;;) {
     if (dos_key_waiting() && dos_read_key() == 0x1B) dos_terminate(0);
   }
+}
+
+// Counts the Ctrl+Breaks its interrupt 23h handler sees; ends at Esc with
+// the count as its status.
+int g_breaks = 0;
+void count_break(InterruptFrame&) { ++g_breaks; }
+int break_shell() {
+  g_breaks = 0;
+  dos_set_vector(0x23, count_break);
+  for (;;) {
+    if (dos_read_key() == 0x1B) dos_terminate(static_cast<uint8_t>(g_breaks));
+  }
+}
+
+TEST_F(ScriptRunTest, BreakReachesInterrupt23hBeforeTheNextLine) {
+  EXPECT_EQ(run("break\nkey CTRL+BREAK\nkey ESC\n", break_shell), 2);
+  // A break nobody takes is a line the shell did not get to.
+  EXPECT_EQ(run("key ESC\nbreak\n", break_shell), 3);
+  EXPECT_NE(stderr_.find("script:2:"), std::string::npos) << stderr_;
 }
 
 TEST_F(ScriptRunTest, SavePixelsWritesThePgmOfTheScreen) {

@@ -128,7 +128,13 @@ void Machine::wait_for_input() {
 
 void Machine::write_console(const char* text) {
   console_log_ += text;
-  for (const char* p = text; *p; ++p) adapter_->teletype(static_cast<uint8_t>(*p));
+  // The console is a text-mode stream, as DOS's C library writes it: a line
+  // feed is a carriage return and a line feed, so the next line starts at
+  // its first column.
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\n') adapter_->teletype('\r');
+    adapter_->teletype(static_cast<uint8_t>(*p));
+  }
 }
 
 int Machine::run(int (*shell_main)()) {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "host/clock.h"
+#include "host/dos/names.h"
 #include "host/keyboard.h"
 #include "host/keymap.h"
 #include "host/machine.h"
@@ -87,7 +88,10 @@ void parse_line(std::string_view line, int number, std::vector<Command>& out) {
   };
   auto key_command = [&](PcKey k) { out.push_back({Op::Key, number, k.ch << 8 | k.scan, 0, {}}); };
 
-  if (name == "key") {
+  if (name == "break" || (name == "key" && args.size() == 1 && upper_ascii(args[0]) == "CTRL+BREAK")) {
+    if (name == "break" && !args.empty()) fail("usage: break");
+    out.push_back({Op::Break, number, 0, 0, {}});
+  } else if (name == "key") {
     want_args(1, "key NAME");
     auto k = pc_key_from_name(args[0]);
     if (!k) fail("unknown key '" + std::string(args[0]) + "'");
@@ -182,14 +186,18 @@ std::unique_ptr<ScriptPlayer> ScriptPlayer::load_file(const std::string& path) {
 
 bool ScriptPlayer::has_unplayed_lines(Machine& machine) const {
   if (next_ < commands_.size()) return true;
-  // A key the shell has not read is unplayed; other waits are not.
-  return busy_ && current_->op == Op::Key && machine.keyboard().keys_read() == mark_;
+  // A key or break the shell has not taken is unplayed; other waits are not.
+  return busy_ && untaken(machine);
 }
 
 int ScriptPlayer::first_unplayed_line(Machine& machine) const {
-  if (busy_ && current_->op == Op::Key && machine.keyboard().keys_read() == mark_)
-    return current_->line;
+  if (busy_ && untaken(machine)) return current_->line;
   return next_ < commands_.size() ? commands_[next_].line : 0;
+}
+
+bool ScriptPlayer::untaken(Machine& machine) const {
+  if (current_->op == Op::Break) return machine.keyboard().break_pending();
+  return current_->op == Op::Key && machine.keyboard().keys_read() == mark_;
 }
 
 int ScriptPlayer::current_line() const {
@@ -204,6 +212,9 @@ bool ScriptPlayer::start(Machine& machine, const Command& c) {
       machine.keyboard().push(static_cast<uint8_t>(c.a >> 8), static_cast<uint8_t>(c.a & 0xFF));
       mark_ = machine.keyboard().keys_read();
       polls_left_ = -1;
+      return true;
+    case Op::Break:
+      machine.keyboard().press_break();
       return true;
     case Op::MouseMove:
     case Op::MouseTo:
@@ -243,6 +254,8 @@ bool ScriptPlayer::still_busy(Machine& machine) {
   switch (current_->op) {
     case Op::Key:
       return machine.keyboard().keys_read() == mark_;
+    case Op::Break:
+      return machine.keyboard().break_pending();
     case Op::Wait:
       return --polls_left_ > 0;
     case Op::Advance:

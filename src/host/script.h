@@ -2,6 +2,7 @@
 // step per input poll, as a user at the keyboard and mouse would.
 //
 //   key NAME            one key (names as in host/keymap.h)
+//   break               Ctrl+Break (also `key CTRL+BREAK`)
 //   type "TEXT"         each character as a key; literal up to the last quote
 //   mouse-move DX DY    one motion report of DX, DY mickeys
 //   mouse-to X Y        the pointer to screen pixel (X, Y)
@@ -19,7 +20,8 @@
 // before the first line runs. A key is queued when the
 // player reaches it and the next line waits until the shell has read it; a
 // mouse state waits until the shell has asked the driver (or a few polls
-// pass, for a shell that is not reading the mouse just then).
+// pass, for a shell that is not reading the mouse just then). A break waits
+// until DOS (or a started program's terminal) has taken it.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -41,7 +43,7 @@ struct ScriptError : std::runtime_error {
 class ScriptPlayer {
  public:
   enum class Op {
-    Key, MouseMove, MouseTo, MouseDown, MouseUp, Wait, SetClock, Advance,
+    Key, Break, MouseMove, MouseTo, MouseDown, MouseUp, Wait, SetClock, Advance,
     SaveScreen, SavePixels, SaveText,
   };
   struct Command {
@@ -75,6 +77,8 @@ class ScriptPlayer {
  private:
   bool start(Machine& machine, const Command& command);
   bool still_busy(Machine& machine);
+  // The command being played is a key or break the machine has not taken.
+  bool untaken(Machine& machine) const;
 
   std::vector<Command> commands_;
   size_t next_ = 0;
