@@ -29,11 +29,78 @@ TEST(Memory, BudgetBoundsWhatFits) {
   EXPECT_NE(m.alloc(Heap::Near, 4096 - kHeader), nullptr);
 }
 
-TEST(Memory, FarHeapIsCutAtConventionalTop) {
+// A block costs its size plus the 8-byte header, rounded up to 16 bytes;
+// its data is 8-byte aligned.
+TEST(Memory, BlocksCostTheirSizeAndAHeaderRoundedToSixteen) {
+  struct Row {
+    size_t bytes, cost;
+  };
+  for (Row row : {Row{0, 16}, Row{1, 16}, Row{8, 16}, Row{9, 32}, Row{24, 32}, Row{25, 48}}) {
+    SCOPED_TRACE(row.bytes);
+    EXPECT_EQ(Memory::block_cost(row.bytes), row.cost);
+    Memory m(0, 4096);
+    size_t before = m.largest_free(Heap::Far);
+    void* block = m.alloc(Heap::Far, row.bytes);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % 8, 0u);
+    EXPECT_EQ(m.largest_free(Heap::Far), before - row.cost);
+  }
+  // The viewer's smallest lines: 16 000 empty lines and the line table of
+  // 16 001 four-byte entries fit a DOS-sized far heap.
+  Memory dos(0, 512 * 1024);
+  std::vector<void*> lines;
+  for (int i = 0; i < 16001; ++i) lines.push_back(dos.alloc(Heap::Far, 1));
+  EXPECT_NE(lines.back(), nullptr);
+  EXPECT_NE(dos.alloc(Heap::Far, 16001 * 4), nullptr);
+}
+
+TEST(Memory, FarHeapGoesOnInExtendedMemory) {
+  const size_t far_start = (size_t{Memory::kDataSegment} << 4) + Memory::kDefaultNearHeap;
+  const size_t conventional = Memory::kConventionalTop - far_start;
   Memory m(0, 10 * 1024 * 1024);
   EXPECT_EQ(m.budget(Heap::Near), Memory::kDefaultNearHeap);
-  size_t far_start = (size_t{Memory::kDataSegment} << 4) + Memory::kDefaultNearHeap;
-  EXPECT_EQ(m.budget(Heap::Far), Memory::kConventionalTop - far_start);
+  EXPECT_EQ(m.budget(Heap::Far), 10u * 1024 * 1024);
+  EXPECT_EQ(m.size(), Memory::kConventionalSpace + 10 * 1024 * 1024 - conventional);
+  // Past 16 MB there is nothing to address.
+  Memory top(0, Memory::kMaxFarHeap);
+  EXPECT_EQ(top.size(), Memory::kAddressTop);
+  EXPECT_EQ(top.budget(Heap::Far), conventional + Memory::kAddressTop - Memory::kConventionalSpace);
+  // A DOS-sized budget stays below 640 KB, and one larger than what is left
+  // there is cut.
+  EXPECT_EQ(Memory(0, 512 * 1024).size(), Memory::kConventionalSpace);
+  EXPECT_EQ(Memory(0, 512 * 1024).budget(Heap::Far), 512u * 1024);
+}
+
+// Ordinary far blocks come from extended memory while it lasts, so that
+// conventional memory stays for the blocks DOS calls are handed; those
+// always get a real-mode address, and extended ones only a linear one.
+TEST(Memory, ExtendedBlocksFirstAndDosBlocksBelowOneMegabyte) {
+  Memory m(0, 1024 * 1024);
+  void* ordinary = m.alloc(Heap::Far, 100);
+  void* dos = m.alloc_conventional(100);
+  ASSERT_TRUE(ordinary && dos);
+  EXPECT_GE(m.linear_of(ordinary), Memory::kConventionalSpace);
+  EXPECT_EQ(m.address_of(ordinary).segment, 0);
+  EXPECT_EQ(m.pointer_at(m.linear_of(ordinary)), ordinary);
+  FarAddress a = m.address_of(dos);
+  EXPECT_NE(a.segment, 0);
+  EXPECT_EQ(m.pointer_to(a), dos);
+  EXPECT_EQ(m.pointer_at(m.linear_of(dos)), dos);
+  EXPECT_EQ(m.pointer_at(0), nullptr);
+  EXPECT_EQ(m.pointer_at(static_cast<uint32_t>(m.size())), nullptr);
+  // Extended memory full: ordinary blocks go on below 1 MB; realloc and
+  // free find each block's range.
+  void* low;
+  int extended_blocks = 0;
+  while ((low = m.alloc(Heap::Far, 4096)) && m.linear_of(low) >= Memory::kConventionalSpace)
+    ++extended_blocks;
+  ASSERT_NE(low, nullptr);
+  EXPECT_GT(extended_blocks, 100);
+  void* grown = m.realloc(Heap::Far, ordinary, 2000);
+  ASSERT_NE(grown, nullptr);
+  m.free(Heap::Far, grown);
+  m.free(Heap::Far, low);
+  m.free(Heap::Far, dos);
 }
 
 TEST(Memory, FreedNeighboursCoalesce) {
@@ -54,7 +121,7 @@ TEST(Memory, FreedNeighboursCoalesce) {
 }
 
 TEST(Memory, ManyBlocksFreedInMixedOrderLeaveOneFreeBlock) {
-  Memory m(0, 0);
+  Memory m(0, 512 * 1024);
   std::vector<void*> blocks;
   for (int i = 0; i < 500; ++i) blocks.push_back(m.alloc(Heap::Far, 1 + (i * 37) % 300));
   for (size_t i = 0; i < blocks.size(); i += 2) m.free(Heap::Far, blocks[i]);
@@ -119,7 +186,7 @@ TEST(Memory, FailAfterFailsExactlyTheNthAllocationOnEitherHeap) {
 }
 
 TEST(Memory, AddressesRoundTrip) {
-  Memory m(0, 0);
+  Memory m(0, 512 * 1024);
   void* near_block = m.alloc(Heap::Near, 8);
   void* far_block = m.alloc(Heap::Far, 8);
   FarAddress n = m.address_of(near_block);
@@ -136,6 +203,21 @@ TEST(Memory, AddressesRoundTrip) {
   EXPECT_EQ(m.address_of(&outside).segment, 0);
   EXPECT_EQ(m.pointer_to({0, 0}), nullptr);
   EXPECT_EQ(m.pointer_to({0x10, 0xFFFF}), nullptr);  // past 1 MB
+}
+
+TEST(Memory, RequestedBytesSurviveSplitsAndInPlaceResizes) {
+  Memory m(4096, 0);
+  void* a = m.alloc(Heap::Near, 7);
+  void* b = m.alloc(Heap::Near, 100);
+  EXPECT_EQ(m.live_bytes(Heap::Near), 107u);
+  m.free(Heap::Near, b);
+  EXPECT_EQ(m.realloc(Heap::Near, a, 1000), a);  // grows into the freed space
+  EXPECT_EQ(m.live_bytes(Heap::Near), 1000u);
+  EXPECT_EQ(m.realloc(Heap::Near, a, 0), a);
+  EXPECT_EQ(m.live_bytes(Heap::Near), 0u);
+  EXPECT_EQ(m.live_blocks(Heap::Near), 1u);
+  m.free(Heap::Near, a);
+  EXPECT_EQ(m.largest_free(Heap::Near), 4096 - kHeader);
 }
 
 using MemoryDeathTest = ::testing::Test;

@@ -9,12 +9,13 @@ namespace host {
 
 namespace {
 
-constexpr uint32_t kTagUsed = 0x55534544;  // "USED"
-constexpr uint32_t kTagFree = 0x46524545;  // "FREE"
-constexpr size_t kAlign = 16;
+constexpr uint32_t kAlign = Memory::kBlockAlign;
 constexpr uint32_t kNone = 0xFFFFFFFF;
-
-size_t round_up(size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+constexpr uint32_t kStateMask = kAlign - 1;
+// The state nibble of a header's size word; anything else is a corrupt
+// header (or not a block at all).
+constexpr uint32_t kStateUsed = 0x9;
+constexpr uint32_t kStateFree = 0x6;
 
 unsigned g_fail_countdown = 0;
 
@@ -25,21 +26,33 @@ unsigned g_fail_countdown = 0;
 
 }  // namespace
 
-// One heap over [start, start + size) of the address space. Every block,
-// used or free, starts with a Header; blocks tile the range without gaps.
-// Free blocks keep the offsets of their free-list neighbours in the first
-// bytes of their payload.
+// One heap range over [start, start + size) of the address space. Every
+// block, used or free, starts with a Header; blocks tile the range without
+// gaps. Free blocks keep the offsets of their free-list neighbours in the
+// first bytes of their data.
 struct Memory::Arena {
   struct Header {
-    uint32_t size;       // the block's bytes, header included
-    uint32_t prev_size;  // the size of the block in front (0 for the first)
-    uint32_t tag;        // kTagUsed or kTagFree
-    uint32_t requested;  // bytes the caller asked for (used blocks)
+    uint32_t size_state;  // the block's bytes, header included | its state
+    uint32_t prev_slack;  // the size of the block in front (0 for the first) |
+                          // the bytes of this used block that nobody asked for
+    uint32_t size() const { return size_state & ~kStateMask; }
+    uint32_t state() const { return size_state & kStateMask; }
+    uint32_t prev_size() const { return prev_slack & ~kStateMask; }
+    uint32_t requested() const {
+      return state() == kStateUsed ? size() - kHeaderBytes - (prev_slack & kStateMask) : 0;
+    }
+    void set(uint32_t size, uint32_t state) { size_state = size | state; }
+    void set_prev_size(uint32_t prev) { prev_slack = prev | (prev_slack & kStateMask); }
+    // A zero-byte block still takes one byte, so its slack stays below 16.
+    void set_requested(size_t bytes) {
+      prev_slack = prev_size() | static_cast<uint32_t>(size() - kHeaderBytes - bytes);
+    }
   };
   static_assert(sizeof(Header) == kHeaderBytes);
   struct Links {
     uint32_t prev, next;  // offsets within the arena, kNone at the ends
   };
+  static_assert(sizeof(Links) <= kAlign - kHeaderBytes);
 
   uint8_t* start = nullptr;
   uint32_t size = 0;
@@ -53,26 +66,28 @@ struct Memory::Arena {
   }
   Links* links(Header* h) const { return reinterpret_cast<Links*>(h + 1); }
   Header* next_of(Header* h) const {
-    uint32_t next = offset_of(h) + h->size;
+    uint32_t next = offset_of(h) + h->size();
     return next < size ? at(next) : nullptr;
   }
   Header* prev_of(Header* h) const {
-    return h->prev_size ? at(offset_of(h) - h->prev_size) : nullptr;
+    return h->prev_size() ? at(offset_of(h) - h->prev_size()) : nullptr;
   }
 
   void init(uint8_t* s, size_t n) {
     start = s;
-    size = static_cast<uint32_t>(n & ~(kAlign - 1));
+    size = static_cast<uint32_t>(n & ~size_t{kAlign - 1});
     free_head = kNone;
-    if (size >= 2 * kHeaderBytes) {
+    if (size >= kAlign) {
       Header* h = at(0);
-      *h = {size, 0, kTagFree, 0};
+      h->set(size, kStateFree);
+      h->prev_slack = 0;
       push_free(h);
     }
   }
 
   void push_free(Header* h) {
-    h->tag = kTagFree;
+    h->set(h->size(), kStateFree);
+    h->prev_slack = h->prev_size();
     Links* l = links(h);
     l->prev = kNone;
     l->next = free_head;
@@ -87,48 +102,51 @@ struct Memory::Arena {
     if (l->next != kNone) links(at(l->next))->prev = l->prev;
   }
 
-  // Cuts `h` to `need` bytes when the rest can hold a block; the rest is
-  // freed (and merged with a free block after it).
+  void set_size(Header* h, uint32_t new_size) {
+    h->set(new_size, h->state());
+    if (Header* n = next_of(h)) n->set_prev_size(new_size);
+  }
+
+  // Cuts `h` to `need` bytes when there is a rest (every size is a multiple
+  // of the smallest block, so any rest can hold one); the rest is freed and
+  // merged with a free block after it.
   void split(Header* h, uint32_t need) {
-    if (h->size - need < 2 * kHeaderBytes) return;
-    uint32_t rest_size = h->size - need;
-    h->size = need;
+    if (h->size() <= need) return;
+    uint32_t rest_size = h->size() - need;
+    h->set(need, h->state());
     Header* rest = at(offset_of(h) + need);
-    *rest = {rest_size, need, kTagFree, 0};
-    if (Header* after = next_of(rest)) after->prev_size = rest_size;
+    rest->set(rest_size, kStateFree);
+    rest->prev_slack = need;
+    if (Header* after = next_of(rest)) after->set_prev_size(rest_size);
     release(rest);
   }
 
   // Puts a block that is not on the free list back, merging neighbours.
   void release(Header* h) {
     Header* after = next_of(h);
-    if (after && after->tag == kTagFree) {
+    if (after && after->state() == kStateFree) {
       unlink_free(after);
-      h->size += after->size;
-      if (Header* n = next_of(h)) n->prev_size = h->size;
+      set_size(h, h->size() + after->size());
     }
     Header* before = prev_of(h);
-    if (before && before->tag == kTagFree) {
+    if (before && before->state() == kStateFree) {
       unlink_free(before);
-      before->size += h->size;
-      if (Header* n = next_of(before)) n->prev_size = before->size;
+      set_size(before, before->size() + h->size());
       h = before;
     }
     push_free(h);
   }
 
-  static size_t block_size(size_t bytes) { return kHeaderBytes + round_up(std::max<size_t>(bytes, 1)); }
-
   void* alloc(size_t wanted) {
     if (wanted > size) return nullptr;
-    uint32_t need = static_cast<uint32_t>(block_size(wanted));
+    uint32_t need = static_cast<uint32_t>(block_cost(wanted));
     for (uint32_t o = free_head; o != kNone; o = links(at(o))->next) {
       Header* h = at(o);
-      if (h->size < need) continue;
+      if (h->size() < need) continue;
       unlink_free(h);
-      h->tag = kTagUsed;
+      h->set(h->size(), kStateUsed);
       split(h, need);
-      h->requested = static_cast<uint32_t>(wanted);
+      h->set_requested(wanted);
       ++blocks;
       bytes += wanted;
       return h + 1;
@@ -139,10 +157,11 @@ struct Memory::Arena {
   Header* header_of(void* block) const {
     auto* p = static_cast<uint8_t*>(block);
     if (p < start + kHeaderBytes || p >= start + size ||
-        (static_cast<size_t>(p - start) % kAlign) != 0)
+        (static_cast<size_t>(p - start) % kAlign) != kHeaderBytes)
       heap_fault("not a heap block", block);
     Header* h = reinterpret_cast<Header*>(p) - 1;
-    if (h->tag != kTagUsed) heap_fault(h->tag == kTagFree ? "freed twice" : "corrupt header", block);
+    if (h->state() != kStateUsed)
+      heap_fault(h->state() == kStateFree ? "freed twice" : "corrupt header", block);
     return h;
   }
 
@@ -154,46 +173,56 @@ struct Memory::Arena {
   void free(void* block) {
     Header* h = header_of(block);
     --blocks;
-    bytes -= h->requested;
-    h->requested = 0;
+    bytes -= h->requested();
     release(h);
   }
 
   // Grows or shrinks in place when the block after is free and big enough.
   bool resize_in_place(Header* h, size_t bytes_wanted) {
-    uint32_t need = static_cast<uint32_t>(block_size(bytes_wanted));
-    if (need > h->size) {
+    uint32_t need = static_cast<uint32_t>(block_cost(bytes_wanted));
+    const size_t had = h->requested();
+    if (need > h->size()) {
       Header* after = next_of(h);
-      if (!after || after->tag != kTagFree || h->size + after->size < need) return false;
+      if (!after || after->state() != kStateFree || h->size() + after->size() < need) return false;
       unlink_free(after);
-      h->size += after->size;
-      if (Header* n = next_of(h)) n->prev_size = h->size;
+      set_size(h, h->size() + after->size());
     }
     split(h, need);
+    h->set_requested(bytes_wanted);
     bytes += bytes_wanted;
-    bytes -= h->requested;
-    h->requested = static_cast<uint32_t>(bytes_wanted);
+    bytes -= had;
     return true;
   }
 
   size_t largest_free() const {
     size_t best = 0;
     for (uint32_t o = free_head; o != kNone; o = links(at(o))->next)
-      best = std::max<size_t>(best, at(o)->size - kHeaderBytes);
+      best = std::max<size_t>(best, at(o)->size() - kHeaderBytes);
     return best;
   }
 };
 
+void Memory::Release::operator()(uint8_t* bytes) const { std::free(bytes); }
+
 Memory::Memory(size_t near_budget, size_t far_budget)
-    : bytes_(new uint8_t[kAddressSpace]()), near_(new Arena), far_(new Arena) {
+    : near_(new Arena), far_(new Arena), far_extended_(new Arena) {
   if (near_budget == 0) near_budget = kDefaultNearHeap;
   if (far_budget == 0) far_budget = kDefaultFarHeap;
   near_budget = std::min(near_budget, kMaxNearHeap);
+  far_budget = std::min(far_budget, kMaxFarHeap);
   size_t near_start = size_t{kDataSegment} << 4;
-  near_->init(base() + near_start, near_budget);
-  size_t far_start = round_up(near_start + near_->size);
-  far_budget = std::min(far_budget, kConventionalTop - far_start);
-  far_->init(base() + far_start, far_budget);
+  size_t near_size = near_budget & ~size_t{kAlign - 1};
+  size_t far_start = near_start + near_size;
+  size_t conventional = std::min(far_budget, kConventionalTop - far_start);
+  size_t extended = std::min(far_budget - conventional, kAddressTop - kConventionalSpace);
+  size_ = kConventionalSpace + extended;
+  // calloc leaves untouched pages to the host, so a large budget costs only
+  // what is used.
+  bytes_.reset(static_cast<uint8_t*>(std::calloc(size_, 1)));
+  if (!bytes_) heap_fault("no host memory for the address space", nullptr);
+  near_->init(base() + near_start, near_size);
+  far_->init(base() + far_start, conventional);
+  far_extended_->init(base() + kConventionalSpace, extended);
 }
 
 Memory::~Memory() = default;
@@ -207,9 +236,16 @@ bool Memory::consume_failure() {
   return --g_fail_countdown == 0;
 }
 
+void* Memory::take(Heap heap, size_t bytes) {
+  if (heap == Heap::Far) {
+    if (void* block = far_extended_->alloc(bytes)) return block;
+  }
+  return arena(heap).alloc(bytes);
+}
+
 void* Memory::alloc(Heap heap, size_t bytes) {
   if (consume_failure()) return nullptr;
-  return arena(heap).alloc(bytes);
+  return take(heap, bytes);
 }
 
 void* Memory::calloc(Heap heap, size_t bytes) {
@@ -218,21 +254,30 @@ void* Memory::calloc(Heap heap, size_t bytes) {
   return block;
 }
 
+void* Memory::alloc_conventional(size_t bytes) {
+  if (consume_failure()) return nullptr;
+  return far_->alloc(bytes);
+}
+
 void* Memory::realloc(Heap heap, void* block, size_t bytes) {
   if (!block) return alloc(heap, bytes);
-  Arena& a = arena(heap);
+  Arena& a = heap == Heap::Far && far_extended_->owns(block) ? *far_extended_ : arena(heap);
   Arena::Header* h = a.header_of(block);
   if (consume_failure()) return nullptr;
   if (a.resize_in_place(h, bytes)) return block;
-  void* moved = a.alloc(bytes);
+  void* moved = take(heap, bytes);
   if (!moved) return nullptr;
-  std::memcpy(moved, block, std::min<size_t>(bytes, h->requested));
+  std::memcpy(moved, block, std::min<size_t>(bytes, h->requested()));
   a.free(block);
   return moved;
 }
 
 void Memory::free(Heap heap, void* block) {
   if (!block) return;
+  if (heap == Heap::Far && far_extended_->owns(block)) {
+    far_extended_->free(block);
+    return;
+  }
   Arena& a = arena(heap);
   if (!a.owns(block))
     heap_fault(heap == Heap::Near ? "near free of a block not on the near heap"
@@ -241,19 +286,28 @@ void Memory::free(Heap heap, void* block) {
   a.free(block);
 }
 
-size_t Memory::live_blocks(Heap heap) const { return arena(heap).blocks; }
-size_t Memory::live_bytes(Heap heap) const { return arena(heap).bytes; }
-size_t Memory::budget(Heap heap) const { return arena(heap).size; }
-size_t Memory::largest_free(Heap heap) const { return arena(heap).largest_free(); }
+size_t Memory::live_blocks(Heap heap) const {
+  return arena(heap).blocks + (heap == Heap::Far ? far_extended_->blocks : 0);
+}
+size_t Memory::live_bytes(Heap heap) const {
+  return arena(heap).bytes + (heap == Heap::Far ? far_extended_->bytes : 0);
+}
+size_t Memory::budget(Heap heap) const {
+  return arena(heap).size + (heap == Heap::Far ? far_extended_->size : 0);
+}
+size_t Memory::largest_free(Heap heap) const {
+  size_t best = arena(heap).largest_free();
+  return heap == Heap::Far ? std::max(best, far_extended_->largest_free()) : best;
+}
 
 bool Memory::contains(const void* pointer) const {
   auto* p = static_cast<const uint8_t*>(pointer);
-  return p >= bytes_.get() && p < bytes_.get() + kAddressSpace;
+  return p >= bytes_.get() && p < bytes_.get() + size_;
 }
 
 FarAddress Memory::address_of(const void* pointer) const {
-  if (!contains(pointer)) return {0, 0};
-  size_t linear = static_cast<size_t>(static_cast<const uint8_t*>(pointer) - bytes_.get());
+  uint32_t linear = linear_of(pointer);
+  if (linear >= kConventionalSpace || !contains(pointer)) return {0, 0};
   size_t data = size_t{kDataSegment} << 4;
   if (near_->owns(pointer) && linear < data + 0x10000)
     return {static_cast<uint16_t>(linear - data), kDataSegment};
@@ -263,7 +317,17 @@ FarAddress Memory::address_of(const void* pointer) const {
 void* Memory::pointer_to(FarAddress address) {
   if (address.segment == 0 && address.offset == 0) return nullptr;
   size_t linear = (size_t{address.segment} << 4) + address.offset;
-  if (linear >= kAddressSpace) return nullptr;
+  if (linear >= kConventionalSpace) return nullptr;
+  return bytes_.get() + linear;
+}
+
+uint32_t Memory::linear_of(const void* pointer) const {
+  if (!contains(pointer)) return 0;
+  return static_cast<uint32_t>(static_cast<const uint8_t*>(pointer) - bytes_.get());
+}
+
+void* Memory::pointer_at(uint32_t linear) {
+  if (linear == 0 || linear >= size_) return nullptr;
   return bytes_.get() + linear;
 }
 

@@ -25,7 +25,7 @@ constexpr const char* kUsage =
     "  --path DOSPATH         the PATH of the DOS environment (';'-separated)\n"
     "  --clock \"YYYY-MM-DD HH:MM:SS\"  start a virtual clock at that time\n"
     "  --near-heap BYTES      near heap budget (1024-262144)\n"
-    "  --far-heap BYTES       far heap budget (0-589824)\n"
+    "  --far-heap BYTES       far heap budget (0-16777216; 524288 as on DOS)\n"
     "  --help                 show this help\n"
     "  --version              show the version\n";
 
@@ -112,8 +112,8 @@ ParseResult parse_options(int argc, char** argv) {
           throw BadOption{"--near-heap wants 1024 to 262144 bytes, not '" + std::string(v) + "'"};
       } else if (arg == "--far-heap") {
         std::string_view v = value();
-        if (!parse_size(v, 0, 589824, o.far_heap))
-          throw BadOption{"--far-heap wants 0 to 589824 bytes, not '" + std::string(v) + "'"};
+        if (!parse_size(v, 0, Memory::kMaxFarHeap, o.far_heap))
+          throw BadOption{"--far-heap wants 0 to 16777216 bytes, not '" + std::string(v) + "'"};
         if (o.far_heap == 0) o.far_heap = 1;  // 0 asks for no far memory at all
       } else {
         throw BadOption{"unknown option '" + std::string(arg) + "'"};
