@@ -1,0 +1,93 @@
+#!/bin/sh
+# Whole-process cost of the file manager on big directories, beside `ls -f`
+# of the same directory measured in the same run:
+#   first page  a run that opens the file manager on a directory of N
+#               entries, less the same run on an empty directory
+#   paging      Page Down from the first page to the last in mode 18
+#               (5 rows a page), less the run that shows only the first page
+#   memory      the peak resident size of the paging run beside a run that
+#               only starts the shell and leaves
+# Times are medians of RUNS runs (default 5).
+#
+# usage: measure_dirs.sh ORVANDEL RUNTIME_DIR [ENTRIES [PAGED_ENTRIES [RUNS]]]
+#        (defaults: 10000 entries for the first page, 10000 for paging)
+set -u
+binary=$1
+runtime=$2
+entries=${3:-10000}
+paged=${4:-10000}
+runs=${5:-5}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-dirs-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp -R "$runtime/." "$work/run"
+
+# N files of valid 8.3 names (no aliases to make), in directory $1.
+make_dir() {
+  mkdir -p "$1"
+  (cd "$1" && awk -v n="$2" 'BEGIN { for (i = 0; i < n; i++) printf "F%07d.TXT\n", i }' |
+    xargs touch)
+}
+make_dir "$work/run/LARGE" "$entries"
+make_dir "$work/run/PAGED" "$paged"
+mkdir -p "$work/run/EMPTY"
+# A listing is kept only for a directory that has not changed for a while.
+sleep 3
+
+# script NAME DIR PAGES: open the file manager on DIR, PAGES x Page Down,
+# then Esc and Enter leave the shell.
+script() {
+  {
+    echo 'clock "2005-12-31 12:00:00"'
+    echo 'wait 10'
+    echo 'key RIGHT'
+    echo 'key ENTER'
+    echo 'wait 5'
+    echo 'key d'
+    echo 'key BACKSPACE'
+    [ -n "$2" ] && echo "type \"$2\\\""
+    echo 'key ENTER'
+    echo 'wait 5'
+    i=0
+    while [ "$i" -lt "$3" ]; do echo 'key PGDN'; i=$((i + 1)); done
+    echo 'wait 5'
+    echo 'key ESC'
+    echo 'key ENTER'
+  } >"$work/$1.txt"
+}
+script empty EMPTY 0
+script first LARGE 0
+script paged0 PAGED 0
+script paged PAGED $((paged / 5))
+printf 'key ESC\nkey ENTER\n' >"$work/idle.txt"
+
+now_ns() { date +%s%N; }
+# median_ns CMD...: the median wall time of RUNS runs, in nanoseconds.
+median_ns() {
+  i=0
+  : >"$work/times"
+  while [ "$i" -lt "$runs" ]; do
+    t0=$(now_ns)
+    "$@" >/dev/null 2>&1
+    t1=$(now_ns)
+    echo $((t1 - t0)) >>"$work/times"
+    i=$((i + 1))
+  done
+  sort -n "$work/times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+run() { (cd "$work/run" && exec "$binary" --headless --script "$work/$1.txt"); }
+peak_kb() {  # peak resident set of one run, in KiB
+  (cd "$work/run" && /usr/bin/time -f '%M' "$binary" --headless --script "$work/$1.txt" \
+    2>&1 >/dev/null | tail -1)
+}
+ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
+
+ls_big=$(median_ns ls -f "$work/run/LARGE")
+empty=$(median_ns run empty)
+first=$(median_ns run first)
+echo "first page of $entries entries: $(ms $((first - empty))) (run $(ms "$first") less $(ms "$empty")); ls -f: $(ms "$ls_big")"
+paged0=$(median_ns run paged0)
+paging=$(median_ns run paged)
+echo "paging $paged entries to the end: $(ms $((paging - paged0)))"
+command -v /usr/bin/time >/dev/null 2>&1 || exit 0
+echo "peak memory: paging run $(peak_kb paged) KiB, idle shell $(peak_kb idle) KiB"
