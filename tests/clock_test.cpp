@@ -51,13 +51,7 @@ class ClockTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     start_shell(0x12, 16, false);
-    clock_window_handler = nullptr;
-    forget_desktop();
     set_clock("2005-12-31 23:59:58");
-  }
-  void TearDown() override {
-    clock_window_handler = nullptr;
-    UiTest::TearDown();
   }
   void set_clock(const char* text) { clock().set(*host::Clock::parse(text)); }
   static const char* label(const Window* w) { return w->widgets[0]->text; }

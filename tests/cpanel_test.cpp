@@ -24,7 +24,6 @@ class ControlPanelTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     start_shell(0x12, 16, false);
-    forget_desktop();
     plan_ = &PlannedInput::install(machine());
     for (const char* icon : {"CPANEL", "PREFTOOL", "TYPEMAP", "LINKMAKE"})
       write_file(std::string("ICONS/") + icon + ".ICO", std::string(100, '\x0F'));

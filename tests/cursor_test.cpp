@@ -19,12 +19,7 @@ class CursorTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    mouse_reset();
     set_video_mode(18);  // 640 x 480
-  }
-  void TearDown() override {
-    mouse_reset();
-    MachineTest::TearDown();
   }
   MouseState* start(const std::string& shape = kShape) {
     write_file("NORMAL.CUR", shape);

@@ -26,18 +26,6 @@ class DesktopFixture : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     input_ = &PlannedInput::install(machine());
-    mouse = nullptr;  // the previous test's machine held these
-    title_area = nullptr;
-    normal_font = nullptr;
-    default_icon = nullptr;
-    path_env = nullptr;
-    builtin_items = nullptr;
-    builtin_count = 0;
-    shortcut_items = nullptr;
-    shortcut_count = 0;
-    selected_item = 0;
-    window_list_init();
-    main_loop_init();
     distinct_colours();
     settings.icon_selected_colour = 6;
     settings.icon_label_colour = 7;

@@ -34,8 +34,6 @@ class FileManagerTest : public DesktopFixture {
   void SetUp() override {
     DesktopFixture::SetUp();
     install_interrupt_handlers();
-    clipboard_clear();
-    fs_changed = 0;
   }
 
   static Widget& list(Window* w) { return *w->widgets[FM_W_LIST]; }

@@ -31,8 +31,6 @@ class FileOpsTest : public DesktopFixture {
   void SetUp() override {
     DesktopFixture::SetUp();
     install_interrupt_handlers();
-    clipboard_clear();
-    fs_changed = 0;
     path_env = "C:\\BIN";
     install_logger("BIN/XCOPY.COM", "XCOPY");
     install_logger("BIN/DELTREE.COM", "DELTREE");

@@ -44,8 +44,6 @@ class FontTest : public MachineTest {
   void SetUp() override {
     MachineTest::SetUp();
     set_video_mode(6);  // 640 x 200, one bit per pixel
-    normal_font = nullptr;
-    monospace_font = nullptr;
   }
 
   // Loads a font image through the shell's loader.

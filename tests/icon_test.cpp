@@ -30,8 +30,6 @@ class IconTest : public MachineTest {
     fon16 += std::string(15, '\0');
     for (int code = 34; code <= 254; ++code) fon16 += std::string("\x01\x00\x00", 3);
     write_file("LABEL16.FON", fon16);
-    normal_font = nullptr;
-    default_icon = nullptr;
   }
 
   void use_cell(uint8_t height) {

@@ -59,12 +59,8 @@ class MainLoopTest : public MachineTest {
   void configure(host::Options& options) override { options.no_mouse = true; }
   void SetUp() override {
     MachineTest::SetUp();
-    mouse = nullptr;  // a previous test's machine held them
-    title_area = nullptr;
     set_video_mode(0x12);
     char_height = 16;
-    window_list_init();
-    main_loop_init();
     calls.clear();
     next_result = INT16_MIN;
     read_extended = false;

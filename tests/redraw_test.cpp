@@ -38,8 +38,6 @@ class RedrawTest : public MachineTest, public ::testing::WithParamInterface<uint
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    mouse = nullptr;  // a previous test's machine held them
-    title_area = nullptr;
     set_video_mode(0x12);
     char_height = 16;
     settings.desktop_colour = DESKTOP;
@@ -51,8 +49,6 @@ class RedrawTest : public MachineTest, public ::testing::WithParamInterface<uint
     settings.frame_dark_colour = DARK;
     settings.field_colour = FIELD;
     settings.field_focus_colour = FIELD_FOCUS;
-    window_list_init();
-    main_loop_init();
     fill_screen(DESKTOP);
   }
   Window* make(int16_t x, int16_t y, uint8_t max, uint8_t min, const char* title = "") {

@@ -23,7 +23,6 @@ class RunDialogTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     start_shell(0x12, 16, false);
-    forget_desktop();
     plan_ = &PlannedInput::install(machine());
     // REC (an executable without extension, so DOS lists it as REC.EXE)
     // writes its working directory and arguments to RUN.LOG.

@@ -109,19 +109,13 @@ inline void distinct_colours() {
   settings.list_selected_colour = 5;
 }
 
-// The shell's globals put back for each test, a screen in `mode` with cell
-// height `cell`, the test font, and optionally a mouse.
+// A screen in `mode` with cell height `cell`, the test font, and optionally
+// a mouse, on the fresh shell state MachineTest gives every test.
 class UiTest : public MachineTest {
  protected:
   void start_shell(uint8_t mode, uint8_t cell, bool with_mouse) {
     input_ = new ScriptedInput;
     machine().set_frontend(std::unique_ptr<host::Frontend>(input_));
-    mouse = nullptr;
-    title_area = nullptr;
-    normal_font = nullptr;
-    default_icon = nullptr;
-    window_list_init();
-    main_loop_init();
     distinct_colours();
     char_height = cell;
     set_video_mode(mode);
@@ -135,15 +129,6 @@ class UiTest : public MachineTest {
   }
 
   ScriptedInput& input() { return *input_; }
-
-  // No desktop items: a previous test's machine held the tables.
-  void forget_desktop() {
-    builtin_items = nullptr;
-    shortcut_items = nullptr;
-    builtin_count = 0;
-    shortcut_count = 0;
-    selected_item = 0;
-  }
 
   // A window record of the test's own (not in the window list).
   Window make_window(int16_t x, int16_t y, int16_t width, int16_t height) {

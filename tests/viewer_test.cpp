@@ -31,7 +31,6 @@ class ViewerTest : public DesktopFixture {
     write_file("FONT.FON", test_font(8));
     load_font("FONT.FON", normal_font);
     ASSERT_NE(normal_font, nullptr);
-    monospace_font = nullptr;
   }
 
   // A viewer on `content`, written to the file VIEW.TXT.

@@ -20,13 +20,9 @@ class WindowListTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    mouse = nullptr;  // a previous test's machine held them
-    title_area = nullptr;
     set_video_mode(0x12);  // 640 x 480, 16 colours
     char_height = 16;
     settings.desktop_colour = 3;
-    window_list_init();
-    main_loop_init();
   }
 
   Window* make(int16_t x = 10, int16_t y = 10, uint8_t max = 1, uint8_t min = 1) {

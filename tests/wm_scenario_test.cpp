@@ -39,8 +39,6 @@ class WmScenarioTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    mouse = nullptr;  // a previous test's machine held them
-    title_area = nullptr;
     // The runtime files the shell reads: fonts, icons, cursor.
     const fs::path runtime(ORVANDEL_RUNTIME_DIR);
     for (const char* name : {"FONTS/VGA.FON", "normal.cur", "ICONS/WNDWDFLT.ICO"}) {
@@ -74,8 +72,6 @@ class WmScenarioTest : public MachineTest {
     char_height = 16;
     load_font("FONTS/VGA.FON", normal_font);
     load_font("FONTS/VGA.FON", monospace_font);
-    window_list_init();
-    main_loop_init();
     const char* env = std::getenv("ORV_SCENARIO_SHOTS");
     shots_ = env ? fs::path(env) : host_path("shots");
     fs::create_directories(shots_);

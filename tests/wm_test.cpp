@@ -22,8 +22,6 @@ class WmTest : public MachineTest {
  protected:
   void SetUp() override {
     MachineTest::SetUp();
-    mouse = nullptr;  // a previous test's machine held them
-    title_area = nullptr;
     set_video_mode(0x12);
     char_height = 16;
     settings.frame_light_colour = 15;
@@ -31,13 +29,6 @@ class WmTest : public MachineTest {
     settings.window_colour = 7;
     settings.title_active_colour = 1;
     settings.desktop_colour = 3;
-    window_list_init();
-    main_loop_init();
-    clock_window_handler = nullptr;
-  }
-  void TearDown() override {
-    clock_window_handler = nullptr;
-    MachineTest::TearDown();
   }
   Window* make(int16_t x, int16_t y, int16_t w = 200, int16_t h = 100, uint8_t max = 1,
                uint8_t min = 1, WindowHandler handler = nullptr) {

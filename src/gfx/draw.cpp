@@ -289,6 +289,8 @@ void draw_frame(int16_t x, int16_t y, int16_t w, int16_t h, uint8_t style) {
   draw_line(x0, y1, x1, y1, bottom);
 }
 
+void drag_outline_reset() { outline = Outline{}; }
+
 void drag_outline(int16_t x, int16_t y, int16_t w, int16_t h, uint8_t mode) {
   switch (mode) {
     case OUTLINE_BEGIN:

@@ -24,3 +24,5 @@ void fill_screen(uint8_t colour);
 void draw_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour);
 void draw_frame(int16_t x, int16_t y, int16_t w, int16_t h, uint8_t style);
 void drag_outline(int16_t x, int16_t y, int16_t w, int16_t h, uint8_t mode);
+// Forgets an outline in progress and its save-under (a fresh start-up).
+void drag_outline_reset();

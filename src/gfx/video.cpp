@@ -96,6 +96,16 @@ uint8_t linear256_read(uint16_t x, uint16_t y) {
 PixelWriter pixel_writer = mono_write;
 PixelReader pixel_reader = mono_read;
 
+void video_reset() {
+  video_mode = 0;
+  screen_width = 640;
+  screen_height = 200;
+  video_memory = {0, 0xA000};
+  planar_state = 0xFFFF;
+  pixel_writer = mono_write;
+  pixel_reader = mono_read;
+}
+
 void set_video_mode(uint8_t mode) {
   int10_set_mode(mode);
   planar_state = 0xFFFF;  // the mode set put the graphics controller back to power-on

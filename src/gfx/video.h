@@ -16,5 +16,7 @@ extern PixelReader pixel_reader;
 extern uint16_t planar_state;
 
 void set_video_mode(uint8_t mode);
+// Back to the state before the first mode switch (a fresh start-up).
+void video_reset();
 void put_pixel(uint16_t x, uint16_t y, uint8_t colour);
 uint8_t get_pixel(uint16_t x, uint16_t y);

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/settings.h"
+#include "core/reset.h"
 #include "host/keymap.h"
 
 #include "host/video/adapter.h"
@@ -40,7 +40,7 @@ void MachineTest::SetUp() {
   host::Memory::fail_after(0);
   machine_ = std::make_unique<host::Machine>(options);
   host::attach(machine_.get());
-  settings_defaults();
+  shell_reset();  // the previous test's machine held what the shell pointed to
 }
 
 void MachineTest::TearDown() {

@@ -9,8 +9,8 @@
 //     void configure(host::Options& o) override { o.no_mouse = true; }
 //   };
 //
-// The shell's globals that start-up sets are put back to their defaults in
-// SetUp (settings_defaults()); call set_video_mode() for a screen.
+// SetUp puts every global of the shell back to its start value
+// (shell_reset()); call set_video_mode() for a screen.
 #pragma once
 #include <gtest/gtest.h>
 
