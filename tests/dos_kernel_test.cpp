@@ -572,6 +572,134 @@ TEST_F(DosKernelTest, DefaultPathIsTheStartingDirectory) {
   EXPECT_EQ(error, DOSERR_FILE_NOT_FOUND);
 }
 
+// --- Names that stay put ----------------------------------------------------
+
+TEST_F(DosKernelTest, AliasesAndTheCurrentDirectoryStayPutWhenSiblingsAppear) {
+  const fs::path home = c_ / "home";
+  write(home / "Journey Two" / "setup.ini", "two");
+  write(home / "docs" / "Long name B.txt", "b");
+  options_.host_cwd = (home / "Journey Two").string();
+  char dir[64];
+  ASSERT_EQ(kernel().get_directory(0, dir), 0);
+  EXPECT_STREQ(dir, "HOME\\JOURNE~1");
+  EXPECT_EQ(find_all("C:\\HOME\\DOCS\\*.*", 0), Names({"LONGNA~1.TXT"}));
+
+  // Siblings that sort before the named ones appear on the host mid-run.
+  write(home / "Journey One" / "setup.ini", "one");
+  write(home / "docs" / "Long name A.txt", "a");
+  EXPECT_EQ(read_stream("SETUP.INI", "r"), "two") << "the current directory is the one it was set to";
+  EXPECT_EQ(read_stream("C:\\HOME\\JOURNE~1\\SETUP.INI", "r"), "two");
+  EXPECT_EQ(read_stream("C:\\HOME\\JOURNE~2\\SETUP.INI", "r"), "one") << "the newcomer gets a new alias";
+  EXPECT_EQ(read_stream("C:\\HOME\\DOCS\\LONGNA~1.TXT", "r"), "b");
+  EXPECT_EQ(kernel().current_host_directory(), (home / "Journey Two").string());
+  EXPECT_EQ(kernel().dos_path((home / "Journey One").string()), "C:\\HOME\\JOURNE~2");
+
+  // A directory entered by an alias stays the same when its alias's owner
+  // leaves and another long name arrives; the alias is never given again.
+  ASSERT_EQ(kernel().change_directory("C:\\HOME\\DOCS"), 0);
+  fs::remove(home / "docs" / "Long name B.txt");
+  write(home / "docs" / "Long name C.txt", "c");
+  EXPECT_EQ(read_stream("LONGNA~1.TXT", "r"), "<no file>");
+  EXPECT_EQ(find_all("*.*", 0), Names({"LONGNA~2.TXT", "LONGNA~3.TXT"}));
+  ASSERT_EQ(kernel().change_directory("..\\JOURNE~2"), 0);
+  write(home / "Journey Ahead" / "setup.ini", "ahead");
+  EXPECT_EQ(read_stream("SETUP.INI", "r"), "one");
+  ASSERT_EQ(kernel().get_directory(0, dir), 0);
+  EXPECT_STREQ(dir, "HOME\\JOURNE~2");
+}
+
+TEST_F(DosKernelTest, SameFileIsDecidedByHostIdentityThroughEveryName) {
+  write_c("note.txt", "n");
+  write_c("sub/note.txt", "other");
+  write_c("Long file name.txt", "l");
+  fs::create_symlink(c_ / "note.txt", c_ / "link.txt");
+  fs::create_symlink(c_ / "sub", c_ / "linkdir");
+  map('D', tmp_.path());  // reaches C:'s directory as D:\C, as C: = / reaches every drive
+  struct Case {
+    const char* a;
+    const char* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"C:\\NOTE.TXT", "D:\\C\\NOTE.TXT", true},
+      {"C:\\NOTE.TXT", "C:\\LINK.TXT", true},
+      {"C:\\NOTE.TXT", ".\\NOTE.TXT", true},
+      {"C:\\NOTE.TXT", "SUB\\..\\note.txt", true},
+      {"C:\\LONGFI~1.TXT", "D:\\C\\LONGFI~1.TXT", true},
+      {"C:\\SUB", "C:\\LINKDIR\\", true},
+      {"C:\\SUB", "D:\\C\\SUB", true},
+      {"C:\\NOTE.TXT", "C:\\SUB\\NOTE.TXT", false},  // equal names, different files
+      {"C:\\NOTE.TXT", "C:\\MISSING.TXT", false},
+      {"C:\\", "D:\\C", true},
+      {"C:\\", "D:\\", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(kernel().same_file(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST_F(DosKernelTest, ReadOnlyBelongsToTheHostDirectoryThroughEveryDrive) {
+  const fs::path e = tmp_.path() / "e";
+  write(e / "keep.txt", "safe");
+  write(e / "sub" / "inner.txt", "inner");
+  fs::create_directories(e / "empty");
+  map('E', e, /*read_only=*/true);
+  map('D', tmp_.path());  // D:\E is E:'s directory, like C:\ on the host root
+  fs::create_symlink(e, c_ / "toe");
+  fs::create_symlink(e / "keep.txt", c_ / "keep.lnk");
+  for (const char* base : {"E:\\", "D:\\E\\", "C:\\TOE\\"}) {
+    const std::string b = base;
+    struct Case {
+      std::string what;
+      std::function<uint16_t(host::DosKernel&)> call;
+    };
+    const Case cases[] = {
+        {"delete", [&](auto& k) { return k.delete_file((b + "KEEP.TXT").c_str()); }},
+        {"mkdir", [&](auto& k) { return k.make_directory((b + "NEW").c_str()); }},
+        {"rmdir", [&](auto& k) { return k.remove_directory((b + "EMPTY").c_str()); }},
+        {"rename", [&](auto& k) { return k.rename((b + "KEEP.TXT").c_str(), (b + "GONE.TXT").c_str()); }},
+        {"create", [&](auto& k) { return k.fopen((b + "SUB\\NEW.TXT").c_str(), "wb") ? 0 : k.last_error(); }},
+        {"overwrite", [&](auto& k) { return k.fopen((b + "KEEP.TXT").c_str(), "wb") ? 0 : k.last_error(); }},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.call(kernel()), DOSERR_FAIL) << base << " " << c.what;
+  }
+  EXPECT_EQ(kernel().fopen("C:\\KEEP.LNK", "ab"), nullptr) << "a link into the drive writes nothing";
+  EXPECT_EQ(kernel().last_error(), DOSERR_FAIL);
+  EXPECT_EQ(read_stream("E:\\KEEP.TXT", "rb"), "safe");
+  EXPECT_TRUE(fs::exists(e / "empty"));
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(e), {}), 4) << "nothing new";
+  EXPECT_TRUE(kernel().is_read_only_host((c_ / "toe" / "sub").string()));
+  EXPECT_FALSE(kernel().is_read_only_host((tmp_.path() / "ee").string())) << "a neighbour with a longer name";
+  EXPECT_EQ(kernel().make_directory("D:\\NEWDIR"), 0) << "beside it, D: is writable";
+}
+
+TEST_F(DosKernelTest, SeekToTheEndGivesSizesOnlyWhereDosPositionsHoldThem) {
+  struct Case {
+    const char* name;
+    uint64_t size;
+    long expected;
+  };
+  const Case cases[] = {
+      {"small.bin", 12345, 12345},
+      {"empty.bin", 0, 0},
+      {"justfit.bin", 0x7FFFFFFFull, 0x7FFFFFFF},
+      {"twogig.bin", 0x80000000ull, -1},
+      {"fivegig.bin", 5ull << 30, -1},
+  };
+  for (const Case& c : cases) {
+    fs::path p = c_ / c.name;
+    std::ofstream(p).close();
+    fs::resize_file(p, c.size);  // sparse: nothing is written
+  }
+  for (const Case& c : cases) {
+    const std::string dos = std::string("C:\\") + c.name;
+    DosFile* f = kernel().fopen(dos.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << c.name;
+    const int seek = kernel().fseek(f, 0, 2);
+    EXPECT_EQ(seek == 0 ? kernel().ftell(f) : -1L, c.expected) << c.name;
+    if (seek != 0) EXPECT_EQ(kernel().ftell(f), 0) << c.name << ": a failed seek leaves the position";
+    kernel().fclose(f);
+  }
+}
+
 // The platform functions on a whole machine: the shell's view.
 class DosPlatformTest : public MachineTest {};
 

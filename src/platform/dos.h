@@ -84,6 +84,9 @@ uint16_t dos_remove_directory(const char* path);  // 3Ah
 uint16_t dos_delete_file(const char* path);       // 41h
 uint16_t dos_rename(const char* from, const char* to);  // 56h
 uint16_t dos_get_attributes(const char* path, uint16_t* attributes);  // 4300h
+// True when both paths exist and name the same file or directory, however
+// they reach it (another drive letter, an 8.3 alias, a link, "." or "..").
+bool dos_same_file(const char* a, const char* b);
 
 // 36h: drive 0 = default, 1 = A. ax = FFFFh for an invalid drive.
 struct DiskFree {

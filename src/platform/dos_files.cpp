@@ -23,6 +23,7 @@ uint16_t dos_rename(const char* from, const char* to) { return dos().rename(from
 uint16_t dos_get_attributes(const char* path, uint16_t* attributes) {
   return dos().get_attributes(path, attributes);
 }
+bool dos_same_file(const char* a, const char* b) { return dos().same_file(a, b); }
 DiskFree dos_disk_free(uint8_t drive) { return dos().disk_free(drive); }
 
 void dos_set_dta(FindRecord* record) { dos().set_dta(record); }

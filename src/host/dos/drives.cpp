@@ -24,7 +24,29 @@ std::string normal_host_dir(const std::string& dir, const std::string& base) {
   return s;  // "" is the host root
 }
 
+// The host path through its links (as far as it exists), normalised.
+std::string canonical_host(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::weakly_canonical(path, ec);
+  std::string s = (ec ? std::filesystem::path(path).lexically_normal() : p).string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+bool path_within(const std::string& inner, const std::string& outer) {
+  if (outer == "/") return !inner.empty() && inner[0] == '/';
+  return inner.compare(0, outer.size(), outer) == 0 && (inner.size() == outer.size() || inner[outer.size()] == '/');
+}
+
 }  // namespace
+
+bool DosKernel::is_read_only_host(const std::string& host_path) const {
+  if (read_only_roots_.empty()) return false;
+  const std::string p = canonical_host(host_path);
+  for (const std::string& root : read_only_roots_)
+    if (path_within(p, root)) return true;
+  return false;
+}
 
 DosKernel::DosKernel(const Options& options, CriticalErrorHandler critical_error)
     : critical_error_(std::move(critical_error)), names_(std::make_unique<NameCache>()) {
@@ -51,6 +73,7 @@ void DosKernel::map_drives(const Options& options) {
     d.mapped = true;
     d.host_root = normal_host_dir(o.host_dir, base);
     d.read_only = o.read_only;
+    if (d.read_only) read_only_roots_.push_back(canonical_host(root_path(static_cast<uint8_t>(letter))));
   }
   if (!drives_[2].mapped) drives_[2].mapped = true;  // C: = the host root
 
@@ -74,9 +97,9 @@ void DosKernel::map_drives(const Options& options) {
       break;
     }
   }
-  if (cwd.size() >= 3 && cwd.size() <= 3 + kMaxDirectory) {
-    current_drive_ = static_cast<uint8_t>(cwd[0] - 'A');
-    drives_[current_drive_].directory = cwd.substr(3);
+  if (cwd.size() >= 3 && cwd.size() <= 3 + kMaxDirectory &&
+      set_current_host_directory(options.host_cwd, cwd[0] - 'A')) {
+    cwd = cwd.substr(0, 3) + drives_[current_drive_].directory;
   } else {
     cwd = "C:\\";
   }
@@ -121,10 +144,12 @@ uint16_t DosKernel::ensure_ready(uint8_t drive, Access access) {
   }
 }
 
-uint16_t DosKernel::ensure_writable(uint8_t drive, const std::string& host_dir, uint8_t area) {
+uint16_t DosKernel::ensure_writable(uint8_t drive, const std::string& host_dir, uint8_t area,
+                                   const std::string& target) {
   for (int attempt = 0;; ++attempt) {
     struct statvfs vfs;
-    bool protect = drives_[drive].read_only ||
+    bool protect = drives_[drive].read_only || (!host_dir.empty() && is_read_only_host(host_dir)) ||
+                   (!target.empty() && is_read_only_host(target)) ||
                    (::statvfs(root_path(drive).c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) ||
                    (!host_dir.empty() && ::access(host_dir.c_str(), W_OK) != 0);
     if (!protect) return 0;
@@ -156,7 +181,10 @@ uint16_t DosKernel::change_directory(const char* path) {
   if (error || !r.is_dir) return fail(DOSERR_PATH_NOT_FOUND);
   std::string dir = r.dos_full();
   if (dir.size() > kMaxDirectory) return fail(DOSERR_PATH_NOT_FOUND);
-  drives_[r.drive].directory = dir;
+  Drive& d = drives_[r.drive];
+  d.directory = dir;
+  d.directory_hosts = r.host_components;
+  if (!r.last.empty()) d.directory_hosts.push_back(r.host.substr(r.host.rfind('/') + 1));
   return 0;
 }
 

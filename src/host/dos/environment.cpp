@@ -80,33 +80,38 @@ std::vector<DriveOption> parse_drive_map(const std::string& text) {
   return drives;
 }
 
-std::string DosKernel::dos_path(const std::string& host_path) {
+std::optional<DosKernel::Located> DosKernel::locate(const std::string& host_path, int prefer) {
   std::filesystem::path p(host_path);
   if (p.is_relative()) p = std::filesystem::current_path() / p;
   std::string host = p.lexically_normal().string();
   while (host.size() > 1 && host.back() == '/') host.pop_back();
 
+  auto holds = [&host](const std::string& root) {
+    return root.empty() ? host[0] == '/'
+                        : host == root || (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+                                           host[root.size()] == '/');
+  };
   int best = -1;
   size_t best_length = 0;
   for (int i = 0; i < 26; ++i) {
     const Drive& d = drives_[i];
-    if (!d.mapped) continue;
-    const std::string& root = d.host_root;
-    bool inside = root.empty() ? host[0] == '/'
-                               : host == root || (host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
-                                                  host[root.size()] == '/');
-    if (inside && (best < 0 || root.size() > best_length)) {
+    if (!d.mapped || !holds(d.host_root)) continue;
+    if (i == prefer) {
       best = i;
-      best_length = root.size();
+      break;
+    }
+    if (best < 0 || d.host_root.size() > best_length) {
+      best = i;
+      best_length = d.host_root.size();
     }
   }
-  if (best < 0) return "";
+  if (best < 0) return std::nullopt;
 
-  std::string out = std::string(1, static_cast<char>('A' + best)) + ":\\";
-  std::string dir = root_path(static_cast<uint8_t>(best));
-  std::string rest = host.substr(std::min(best_length, host.size()));
+  Located out;
+  out.drive = static_cast<uint8_t>(best);
+  std::string dir = root_path(out.drive);
+  std::string rest = host.substr(std::min(drives_[best].host_root.size(), host.size()));
   size_t start = 0;
-  bool first = true;
   for (size_t i = 0; i <= rest.size(); ++i) {
     if (i < rest.size() && rest[i] != '/') continue;
     std::string name = rest.substr(start, i - start);
@@ -116,20 +121,38 @@ std::string DosKernel::dos_path(const std::string& host_path) {
     if (auto table = names_->table(dir))
       for (const NamedEntry& e : table->entries)
         if (e.host_name == name) dos_name = e.dos_name;
-    if (!first) out += '\\';
-    out += dos_name;
-    first = false;
+    out.dos.push_back(dos_name);
+    out.host.push_back(name);
     dir = join_host(dir, name);
   }
   return out;
 }
 
+std::string DosKernel::dos_path(const std::string& host_path) {
+  auto where = locate(host_path);
+  if (!where) return "";
+  std::string out = std::string(1, static_cast<char>('A' + where->drive)) + ":\\";
+  for (size_t i = 0; i < where->dos.size(); ++i) out += (i ? "\\" : "") + where->dos[i];
+  return out;
+}
+
 std::string DosKernel::current_host_directory() {
-  std::string dir = std::string(1, static_cast<char>('A' + current_drive_)) + ":\\" +
-                    drives_[current_drive_].directory;
-  uint16_t error = 0;
-  auto host = host_path(dir.c_str(), &error);
-  return host ? *host : root_path(current_drive_);
+  std::string dir = root_path(current_drive_);
+  for (const std::string& name : drives_[current_drive_].directory_hosts) dir = join_host(dir, name);
+  return dir;
+}
+
+bool DosKernel::set_current_host_directory(const std::string& host_dir, int prefer) {
+  auto where = locate(host_dir, prefer);
+  if (!where) return false;
+  std::string text;
+  for (size_t i = 0; i < where->dos.size(); ++i) text += (i ? "\\" : "") + where->dos[i];
+  if (text.size() > kMaxDirectory) return false;
+  Drive& d = drives_[where->drive];
+  d.directory = text;
+  d.directory_hosts = where->host;
+  current_drive_ = where->drive;
+  return true;
 }
 
 }  // namespace host

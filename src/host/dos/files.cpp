@@ -59,7 +59,7 @@ uint16_t DosKernel::remove_directory(const char* path) {
   if (r.last.empty()) return fail(DOSERR_ACCESS_DENIED);  // a root
   if (!r.is_dir) return fail(DOSERR_PATH_NOT_FOUND);
   if (holds_current_directory(r)) return fail(DOSERR_CURRENT_DIRECTORY);
-  if (uint16_t error = ensure_writable(r.drive, r.host_parent, area_of(r))) return fail(error);
+  if (uint16_t error = ensure_writable(r.drive, r.host_parent, area_of(r), r.host)) return fail(error);
   if (::rmdir(r.host.c_str()) != 0) return fail(dos_error_of(errno, DOSERR_PATH_NOT_FOUND));
   names_->invalidate(r.host_parent);
   names_->invalidate(r.host);
@@ -94,7 +94,7 @@ uint16_t DosKernel::rename(const char* from, const char* to) {
   }
   if (a.is_dir && b.dos_directory().size() + 1 + b.last.size() > kMaxDirectory)
     return fail(DOSERR_PATH_NOT_FOUND);
-  if (uint16_t error = ensure_writable(a.drive, a.host_parent, area_of(a))) return fail(error);
+  if (uint16_t error = ensure_writable(a.drive, a.host_parent, area_of(a), a.host)) return fail(error);
   if (b.host_parent != a.host_parent)
     if (uint16_t error = ensure_writable(b.drive, b.host_parent, area_of(b))) return fail(error);
   if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail(dos_error_of(errno, DOSERR_FILE_NOT_FOUND));
@@ -112,6 +112,14 @@ uint16_t DosKernel::get_attributes(const char* path, uint16_t* attributes) {
   uint8_t a = r.last.empty() ? uint8_t(ATTR_DIRECTORY) : host_attributes(r.host, name, st);
   if (attributes) *attributes = a;
   return 0;
+}
+
+bool DosKernel::same_file(const char* a, const char* b) {
+  ResolvedPath x, y;
+  struct stat sx, sy;
+  if (resolve(a, Want::kExisting, &x) || resolve(b, Want::kExisting, &y)) return false;
+  if (::stat(x.host.c_str(), &sx) != 0 || ::stat(y.host.c_str(), &sy) != 0) return false;
+  return sx.st_dev == sy.st_dev && sx.st_ino == sy.st_ino;
 }
 
 std::optional<std::string> DosKernel::host_path(const char* dos_path, uint16_t* error, bool must_exist) {

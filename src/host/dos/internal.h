@@ -25,11 +25,14 @@ namespace host {
 // longest path string a caller may pass (an ASCIIZ of 128 bytes).
 inline constexpr size_t kMaxDirectory = 63;
 inline constexpr size_t kMaxPathInput = 127;
+// The largest position a DOS file pointer (42h) holds.
+inline constexpr long kMaxFilePosition = 0x7FFFFFFF;
 
 // A DOS path resolved to the host.
 struct ResolvedPath {
   uint8_t drive = 0;                       // 0 = A
   std::vector<std::string> components;     // DOS names below the root
+  std::vector<std::string> host_components;  // their host names
   std::string host;                        // host path of the whole path
   std::string host_parent;                 // host directory holding the last component
   std::string last;                        // last component as DOS reads it ("" = root)

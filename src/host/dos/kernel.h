@@ -70,6 +70,9 @@ class DosKernel {
   uint16_t delete_file(const char* path);
   uint16_t rename(const char* from, const char* to);
   uint16_t get_attributes(const char* path, uint16_t* attributes);
+  // True when both paths exist and name the same host file or directory
+  // (device and inode, through drives, aliases and links).
+  bool same_file(const char* a, const char* b);
   DiskFree disk_free(uint8_t drive);  // 0 = default, 1 = A
 
   // --- Find first / find next (1Ah, 2Fh, 4Eh, 4Fh)
@@ -116,6 +119,14 @@ class DosKernel {
   std::string drive_map_environment() const;
   // The host directory of the current drive's current directory.
   std::string current_host_directory();
+  // True when `host_path` (through its links) lies in a directory that a
+  // read-only drive maps, whichever drive letter reaches it.
+  bool is_read_only_host(const std::string& host_path) const;
+  // Makes the existing host directory `host_dir` current: on drive
+  // `prefer` (0 = A) when that drive holds it, else on the drive whose root
+  // holds it most closely. False (nothing changed) when no drive holds it or
+  // its DOS form is too long.
+  bool set_current_host_directory(const std::string& host_dir, int prefer = -1);
   // int 13h on A: or B: (BIOS drive 0 or 1): true only when a floppy is
   // mapped and its directory exists. The sector is the first 512 bytes of
   // DISK.IMG (any case) in that directory, or zeros.
@@ -127,6 +138,15 @@ class DosKernel {
     std::string host_root;    // no trailing '/', "" for the host root
     bool read_only = false;   // :ro
     std::string directory;    // current directory: "DOS\UTIL", "" at the root
+    // The host name of each component of `directory`: the current directory
+    // is the host directory it was set to, never its text looked up again.
+    std::vector<std::string> directory_hosts;
+  };
+  // Where a host path lies on the DOS side: its drive and, per component,
+  // the DOS name and the host name.
+  struct Located {
+    uint8_t drive = 0;
+    std::vector<std::string> dos, host;
   };
   struct Search;
   enum class Access : uint8_t { kRead = 0, kWrite = 1 };
@@ -136,13 +156,17 @@ class DosKernel {
   void map_drives(const Options& options);
   uint8_t drive_count() const;
   uint16_t ensure_ready(uint8_t drive, Access access);
-  uint16_t ensure_writable(uint8_t drive, const std::string& host_dir, uint8_t area);
+  // Write protection for a change in `host_dir` (of `target` when given:
+  // an existing file written through its name).
+  uint16_t ensure_writable(uint8_t drive, const std::string& host_dir, uint8_t area,
+                           const std::string& target = "");
   uint16_t raise(uint8_t drive, uint8_t code, Access access, uint8_t area, bool* retry);
   std::string root_path(uint8_t drive) const;
   static uint8_t area_of(const ResolvedPath& path);  // the disk area a write touches
   bool holds_current_directory(const ResolvedPath& dir) const;  // it or one below it is current
 
   // paths.cpp
+  std::optional<Located> locate(const std::string& host_path, int prefer = -1);
   enum class Want : uint8_t { kExisting, kParent };
   uint16_t resolve(const char* dos_path, Want want, ResolvedPath* out);
 
@@ -157,6 +181,7 @@ class DosKernel {
 
   CriticalErrorHandler critical_error_;
   Drive drives_[26];
+  std::vector<std::string> read_only_roots_;  // canonical host roots of the :ro drives
   uint8_t current_drive_ = 2;
   std::string startup_dos_directory_;
   std::string path_env_;

@@ -97,13 +97,33 @@ std::optional<std::string> dos_component(std::string_view component, bool allow_
   return keep_case == KeepCase::kYes ? out : upper_ascii(out);
 }
 
-std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names) {
+std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const HandedOut* handed_out) {
   std::sort(names.begin(), names.end(),
             [](const HostName& a, const HostName& b) { return a.name < b.name; });
   std::set<std::string> taken;
   std::vector<NamedEntry> out;
+  std::vector<const HostName*> fresh;
+  if (handed_out) {
+    // Aliases stay reserved even when their entry is gone; a plain 8.3 name
+    // is free again once its owner has left, since it names itself.
+    for (const auto& [host_name, dos_name] : *handed_out)
+      if (dos_name != upper_ascii(host_name)) taken.insert(dos_name);
+    for (const HostName& h : names) {
+      auto it = handed_out->find(h.name);
+      bool alias = it != handed_out->end() && it->second != upper_ascii(h.name);
+      if (it != handed_out->end() && (alias || !taken.count(it->second))) {
+        taken.insert(it->second);
+        out.push_back({h.name, it->second, h.is_dir});
+      } else {
+        fresh.push_back(&h);
+      }
+    }
+  } else {
+    for (const HostName& h : names) fresh.push_back(&h);
+  }
   std::vector<const HostName*> exe, rest;
-  for (const HostName& h : names) {
+  for (const HostName* hp : fresh) {
+    const HostName& h = *hp;
     bool plain_executable = h.is_executable && !h.is_dir && h.name.find('.') == std::string::npos;
     std::string upper = upper_ascii(h.name);
     if (plain_executable && is_valid_83(h.name)) {
@@ -227,7 +247,9 @@ std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
   ::closedir(dir);
 
   auto table = std::make_shared<DirTable>();
-  table->entries = assign_dos_names(std::move(names));
+  HandedOut& handed = handed_out_[{uint64_t(st.st_dev), uint64_t(st.st_ino)}];
+  table->entries = assign_dos_names(std::move(names), &handed);
+  for (const NamedEntry& e : table->entries) handed[e.host_name] = e.dos_name;
   for (size_t i = 0; i < table->entries.size(); ++i) table->by_dos[table->entries[i].dos_name] = i;
   // File times tick coarsely, so a directory changed within the last second
   // may change again without its time moving: such a table is not kept.

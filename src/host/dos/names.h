@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -38,11 +39,18 @@ enum class KeepCase : bool { kNo, kYes };
 std::optional<std::string> dos_component(std::string_view component, bool allow_wildcards,
                                          KeepCase keep_case = KeepCase::kNo);
 
+// The DOS names handed out so far in one directory: host name -> DOS name.
+using HandedOut = std::map<std::string, std::string>;
+
 // Gives every host name one unique DOS name. Deterministic for a given set
 // of names: valid 8.3 names keep their own (upper-cased), then executable
 // extension-less files become NAME.EXE, then the rest get NAME~N aliases,
 // each group in host-name order. The result is sorted by DOS name.
-std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names);
+// With `handed_out`, a name handed out before keeps its DOS name, and no
+// newcomer gets an alias handed out before (even one whose entry is gone):
+// an alias, once given, never names another entry.
+std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names,
+                                         const HandedOut* handed_out = nullptr);
 
 // DOS wildcard pattern in its 11-character form (name and extension fields,
 // `*` filling the rest of its field with `?`).
@@ -60,7 +68,9 @@ struct DirTable {
   const NamedEntry* find(const std::string& dos_name) const;
 };
 
-// Name tables of host directories, re-read when a directory changes.
+// Name tables of host directories, re-read when a directory changes. The
+// names handed out in a directory are remembered for the life of the cache
+// (by the directory's device and inode, so every path to it shares them).
 class NameCache {
  public:
   // Null when the directory cannot be read.
@@ -68,6 +78,7 @@ class NameCache {
   void invalidate(const std::string& host_dir);
 
  private:
+  std::map<std::pair<uint64_t, uint64_t>, HandedOut> handed_out_;
   struct Slot {
     uint64_t device = 0, inode = 0;
     int64_t mtime_ns = 0, ctime_ns = 0;

@@ -1,6 +1,8 @@
 // DOS paths to host paths. The DOS side is resolved lexically first (`..`
 // stops at the drive's root), then each component is looked up in the name
 // table of the host directory reached so far.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <string_view>
 
@@ -62,7 +64,9 @@ uint16_t DosKernel::resolve(const char* dos_path, Want want, ResolvedPath* out) 
     raw.pop_back();
   }
 
-  std::vector<std::string> components;
+  // Each component with its host name, known for the current directory's
+  // (it is held as a host directory) and looked up for the rest.
+  std::vector<std::string> components, hosts;
   if (!absolute) {
     const std::string& cur = drives_[drive].directory;
     size_t s = 0;
@@ -72,20 +76,26 @@ uint16_t DosKernel::resolve(const char* dos_path, Want want, ResolvedPath* out) 
         s = i + 1;
       }
     }
+    hosts = drives_[drive].directory_hosts;
+    hosts.resize(components.size());
   }
   for (const std::string& c : raw) {
     if (c == ".") continue;
     if (c == "..") {
-      if (!components.empty()) components.pop_back();
+      if (!components.empty()) {
+        components.pop_back();
+        hosts.pop_back();
+      }
       continue;
     }
     auto name = dos_component(c, false);
     if (!name) return DOSERR_PATH_NOT_FOUND;
     components.push_back(*name);
+    hosts.emplace_back();
   }
 
   // With an existing target the last directory component is the target.
-  std::string last;
+  std::string last, last_host;
   if (want == Want::kExisting) {
     if (!last_raw.empty()) {
       auto name = dos_component(last_raw, false);
@@ -93,7 +103,9 @@ uint16_t DosKernel::resolve(const char* dos_path, Want want, ResolvedPath* out) 
       last = *name;
     } else if (!components.empty()) {
       last = components.back();
+      last_host = hosts.back();
       components.pop_back();
+      hosts.pop_back();
     }
   } else if (!last_raw.empty()) {
     if (auto name = dos_component(last_raw, false)) last = *name;
@@ -103,15 +115,17 @@ uint16_t DosKernel::resolve(const char* dos_path, Want want, ResolvedPath* out) 
   out->last_raw = last_raw;
   out->last = last;
   std::string host = root_path(drive);
-  std::vector<std::string> walked;
-  for (const std::string& c : components) {
-    auto table = names_->table(host);
-    const NamedEntry* e = table ? table->find(c) : nullptr;
-    if (!e || !e->is_dir) return DOSERR_PATH_NOT_FOUND;
-    host = join_host(host, e->host_name);
-    walked.push_back(e->dos_name);
+  for (size_t i = 0; i < components.size(); ++i) {
+    if (hosts[i].empty()) {
+      auto table = names_->table(host);
+      const NamedEntry* e = table ? table->find(components[i]) : nullptr;
+      if (!e || !e->is_dir) return DOSERR_PATH_NOT_FOUND;
+      hosts[i] = e->host_name;
+    }
+    host = join_host(host, hosts[i]);
   }
-  out->components = walked;
+  out->components = components;
+  out->host_components = hosts;
   out->host_parent = host;
   if (out->dos_directory().size() > kMaxDirectory) return DOSERR_PATH_NOT_FOUND;
 
@@ -123,7 +137,14 @@ uint16_t DosKernel::resolve(const char* dos_path, Want want, ResolvedPath* out) 
   }
   auto table = names_->table(host);
   if (!table) return DOSERR_PATH_NOT_FOUND;
-  if (const NamedEntry* e = table->find(last)) {
+  if (!last_host.empty()) {
+    // The current directory itself: it is what it was set to.
+    struct stat st;
+    std::string full = join_host(host, last_host);
+    if (::stat(full.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return DOSERR_FILE_NOT_FOUND;
+    out->exists = out->is_dir = true;
+    out->host = full;
+  } else if (const NamedEntry* e = table->find(last)) {
     out->exists = true;
     out->is_dir = e->is_dir;
     out->host = join_host(host, e->host_name);

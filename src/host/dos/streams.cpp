@@ -91,7 +91,7 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
       return nullptr;
     }
     if (writes) {
-      if (uint16_t error = ensure_writable(r.drive, "", area_of(r))) {
+      if (uint16_t error = ensure_writable(r.drive, "", area_of(r), r.host)) {
         fail(error);
         return nullptr;
       }
@@ -240,13 +240,26 @@ size_t DosKernel::fwrite(const void* buffer, size_t size, size_t count, DosFile*
 
 long DosKernel::ftell(DosFile* file) {
   if (!valid(file)) return -1;
-  return std::ftell(file->fp);
+  long at = std::ftell(file->fp);
+  return at > kMaxFilePosition ? -1 : at;
 }
 
 int DosKernel::fseek(DosFile* file, long offset, int whence) {
   if (!valid(file)) return -1;
   static const int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
-  if (whence < 0 || whence > 2 || std::fseek(file->fp, offset, kWhence[whence]) != 0) {
+  // DOS positions are signed 32-bit figures: a position past them (the end
+  // of a host file of 2 GiB or more) fails rather than wrapping.
+  long base = 0;
+  if (whence == 1) {
+    base = std::ftell(file->fp);
+  } else if (whence == 2) {
+    struct stat st;
+    std::fflush(file->fp);
+    base = ::fstat(fileno(file->fp), &st) == 0 ? long(st.st_size) : -1;
+  }
+  const bool in_range = base >= 0 && offset >= -kMaxFilePosition - 1 && offset <= kMaxFilePosition &&
+                        base + offset >= 0 && base + offset <= kMaxFilePosition;
+  if (whence < 0 || whence > 2 || !in_range || std::fseek(file->fp, offset, kWhence[whence]) != 0) {
     last_error_ = DOSERR_INVALID_FUNCTION;
     return -1;
   }
