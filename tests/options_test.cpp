@@ -1,18 +1,22 @@
 // Host options: what each sets, and the errors (status 2 with usage).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/options.h"
+#include "support/machine_fixture.h"
 
 namespace {
 
-host::ParseResult parse(std::vector<std::string> args) {
+host::ParseResult parse(std::vector<std::string> args, const host::ConfigFile& conf = {}) {
   args.insert(args.begin(), "orvandel");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
-  return host::parse_options(static_cast<int>(argv.size()), argv.data());
+  return host::parse_options(static_cast<int>(argv.size()), argv.data(), conf);
 }
 
 TEST(Options, EveryOptionSetsItsField) {
@@ -86,6 +90,177 @@ TEST(Options, BadOptionsEndWithStatusTwoAndUsage) {
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_NE(err.find("usage: orvandel"), std::string::npos) << c.args[0];
   }
+}
+
+// The configuration file: written to a temporary directory, read with
+// --conf or as the default file, with HOME pointed at that directory.
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("HOME");
+    if (home) saved_home_ = home;
+    setenv("HOME", dir_.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (saved_home_.empty()) unsetenv("HOME");
+    else setenv("HOME", saved_home_.c_str(), 1);
+  }
+  std::string write(const std::string& text, const char* name = "orvandel.conf") {
+    std::string path = (dir_.path() / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::string home() const { return dir_.path().string(); }
+
+  testing_support::TempDir dir_;
+  std::string saved_home_;
+};
+
+TEST_F(ConfigFileTest, SettingsAndDrivesComeFromTheFile) {
+  std::string conf = write(
+      "# host options\n"
+      "; another comment\n"
+      "\n"
+      "scale = 2\n"
+      "  fullscreen=yes  \n"
+      "mouse = captured\n"
+      "path = C:\\DOS;D:\\\n"
+      "near-heap = 40000\n"
+      "far-heap = 300000\n"
+      "[drives]\n"
+      "d = ~/dos\n"
+      "E = /media/cd rom:ro\n"
+      "F = ~\n");
+  auto r = parse({"--conf", conf});
+  ASSERT_FALSE(r.exit_status);
+  const host::Options& o = r.options;
+  EXPECT_EQ(o.scale, 2);
+  EXPECT_TRUE(o.fullscreen);
+  EXPECT_TRUE(o.capture_mouse);
+  EXPECT_FALSE(o.no_mouse);
+  EXPECT_EQ(o.path, "C:\\DOS;D:\\");
+  EXPECT_EQ(o.near_heap, 40000u);
+  EXPECT_EQ(o.far_heap, 300000u);
+  EXPECT_EQ(o.conf, conf);
+  ASSERT_EQ(o.drives.size(), 3u);
+  EXPECT_EQ(o.drives[0].letter, 'D');
+  EXPECT_EQ(o.drives[0].host_dir, home() + "/dos");
+  EXPECT_FALSE(o.drives[0].read_only);
+  EXPECT_EQ(o.drives[1].host_dir, "/media/cd rom");
+  EXPECT_TRUE(o.drives[1].read_only);
+  EXPECT_EQ(o.drives[2].host_dir, home());
+}
+
+TEST_F(ConfigFileTest, TheCommandLineWinsOverTheFile) {
+  std::string conf = write("scale = 2\nmouse = none\npath = C:\\\n[drives]\nD = /from/file\nE = /kept\n");
+  auto r = parse({"--conf", conf, "--scale", "5", "--mouse", "seamless", "--drive", "d=/from/line:ro"});
+  ASSERT_FALSE(r.exit_status);
+  const host::Options& o = r.options;
+  EXPECT_EQ(o.scale, 5);
+  EXPECT_FALSE(o.no_mouse);
+  EXPECT_EQ(o.path, "C:\\");
+  ASSERT_EQ(o.drives.size(), 2u);
+  EXPECT_EQ(o.drives[0].host_dir, "/from/line");
+  EXPECT_TRUE(o.drives[0].read_only);
+  EXPECT_EQ(o.drives[1].host_dir, "/kept");
+  // The command line still may not map one letter twice itself.
+  testing::internal::CaptureStderr();
+  auto twice = parse({"--conf", conf, "--drive", "D=/a", "--drive", "D=/b"});
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("mapped twice"), std::string::npos);
+  EXPECT_EQ(twice.exit_status, 2);
+}
+
+TEST_F(ConfigFileTest, BadLinesNameTheFileAndLineAndEndWithStatusTwo) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"scale = 2\n\nframes = 3\n", ":3: unknown key 'frames'"},
+      {"# c\nscale = 40\n", ":2: scale wants 1 to 16, not '40'"},
+      {"fullscreen = maybe\n", ":1: fullscreen wants yes or no, not 'maybe'"},
+      {"mouse = wheel\n", ":1: mouse wants seamless, captured or none"},
+      {"far-heap = lots\n", ":1: far-heap wants 0 to 16777216 bytes"},
+      {"scale =\n", ":1: scale needs a value"},
+      {"scale = 2\nscale = 3\n", ":2: scale is set twice"},
+      {"headless = yes\n", ":1: unknown key 'headless'"},
+      {"just words\n", ":1: expected KEY = VALUE"},
+      {"[screen]\n", ":1: unknown section [screen]"},
+      {"[drives\n", ":1: a section wants [NAME]"},
+      {"[drives]\nDD = /x\n", ":2: a drive is one letter, not 'DD'"},
+      {"[drives]\nD = dos\n", ":2: drive D wants an absolute directory or one under ~/, not 'dos'"},
+      {"[drives]\nD =\n", ":2: drive D needs a host directory"},
+      {"[drives]\nD = /a\nd = /b\n", ":3: drive D: is mapped twice"},
+  };
+  for (const Case& c : cases) {
+    std::string conf = write(c.text);
+    testing::internal::CaptureStderr();
+    auto r = parse({"--conf", conf});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.exit_status, 2) << c.text;
+    EXPECT_NE(err.find(conf + c.says), std::string::npos) << c.text << "\n" << err;
+    EXPECT_EQ(err.find("usage:"), std::string::npos) << err;
+  }
+}
+
+TEST_F(ConfigFileTest, AMissingConfFileIsAnError) {
+  testing::internal::CaptureStderr();
+  auto r = parse({"--conf", home() + "/none.conf"});
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(r.exit_status, 2);
+  EXPECT_NE(err.find("cannot read " + home() + "/none.conf"), std::string::npos) << err;
+}
+
+TEST_F(ConfigFileTest, TheDefaultFileIsWrittenOnceCommentedAndRead) {
+  std::string path = home() + "/config/orvandel/orvandel.conf";
+  // Without `create` a missing default file is simply not there.
+  EXPECT_FALSE(parse({}, {path, false}).exit_status);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // --conf names another file, so the default one is neither written nor read.
+  std::string other = write("scale = 4\n", "other.conf");
+  auto given = parse({"--conf", other}, {path, true});
+  EXPECT_EQ(given.options.scale, 4);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  auto first = parse({}, {path, true});
+  ASSERT_FALSE(first.exit_status);
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), host::kDefaultConfigText);
+  EXPECT_EQ(first.options.conf, path);
+  EXPECT_TRUE(first.options.drives.empty());  // every setting is commented out
+  EXPECT_EQ(first.options.scale, 0);
+
+  // A user's edit is read, and never written over.
+  std::ofstream(path, std::ios::app) << "D = ~/dos\n";
+  auto second = parse({}, {path, true});
+  ASSERT_FALSE(second.exit_status);
+  ASSERT_EQ(second.options.drives.size(), 1u);
+  EXPECT_EQ(second.options.drives[0].host_dir, home() + "/dos");
+}
+
+TEST_F(ConfigFileTest, EveryCommentedSettingOfTheDefaultFileParses) {
+  // Uncommenting the examples gives a valid file.
+  std::string text = host::kDefaultConfigText;
+  std::string uncommented;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 1 && line[0] == '#' && line.find(" = ") != std::string::npos) line.erase(0, 1);
+    uncommented += line + "\n";
+  }
+  auto r = parse({"--conf", write(uncommented)});
+  ASSERT_FALSE(r.exit_status);
+  EXPECT_EQ(r.options.drives.size(), 2u);
+  EXPECT_EQ(r.options.scale, 2);
+}
+
+TEST_F(ConfigFileTest, HelpWorksWhateverTheFileHolds) {
+  std::string conf = write("nonsense\n");
+  testing::internal::CaptureStdout();
+  auto r = parse({"--conf", conf, "--help"});
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(r.exit_status, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // orvandel: the virtual PC with the shell in it. Parses the host options,
-// opens a window (or runs headless), and runs the shell until it ends.
+// chooses the start-up directory, opens a window (or runs headless), and
+// runs the shell until it ends.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,14 +11,26 @@
 #include "host/frontend.h"
 #include "host/machine.h"
 #include "host/options.h"
+#include "host/places.h"
+#include "host/runtime_dir.h"
 #include "host/script.h"
 
 int main(int argc, char** argv) {
-  host::ParseResult parsed = host::parse_options(argc, argv);
+  // An installed run reads the per-user configuration file and runs in the
+  // per-user runtime directory; a build-tree run does neither by default.
+  host::Places places = host::find_places();
+  host::ConfigFile conf;
+  if (places.installed) conf = {host::user_config_file(), true};
+  host::ParseResult parsed = host::parse_options(argc, argv, conf);
   if (parsed.exit_status) return *parsed.exit_status;
   host::Options& options = parsed.options;
   std::error_code ec;
-  options.host_cwd = std::filesystem::current_path(ec).string();
+  std::string launch_dir = std::filesystem::current_path(ec).string();
+  std::string start_error = host::settle_start_directory(options, places, launch_dir);
+  if (!start_error.empty()) {
+    std::fprintf(stderr, "orvandel: %s\n", start_error.c_str());
+    return 2;
+  }
 
   std::unique_ptr<host::Machine> machine;
   try {

@@ -26,15 +26,29 @@ struct Options {
   std::optional<std::string> clock;   // --clock "YYYY-MM-DD HH:MM:SS": virtual clock
   size_t near_heap = 0;               // --near-heap BYTES (0 = default)
   size_t far_heap = 0;                // --far-heap BYTES (0 = default)
-  std::string host_cwd;               // the host working directory (filled at start)
+  std::string runtime_dir;            // --runtime DIR ("" = the usual one)
+  std::string conf;                   // --conf FILE: the configuration file read
+  std::string host_cwd;               // the DOS start-up directory (filled at start)
 };
 
-// Parses argv. On --help/--version prints and sets `exit_status` to 0; on a
-// bad option prints a clear error and usage to stderr and sets it to 2.
+// The configuration file read when the command line names none: installed
+// runs read (and first write) the per-user one, build-tree runs none.
+struct ConfigFile {
+  std::string path;     // "" = no configuration file by default
+  bool create = false;  // write the commented default there when it is missing
+};
+
+// Parses argv over the configuration file (--conf FILE, else `default_conf`).
+// On --help/--version prints and sets `exit_status` to 0; on a bad option
+// prints a clear error and usage to stderr, on a bad configuration line the
+// file and line, and sets it to 2.
 struct ParseResult {
   Options options;
   std::optional<int> exit_status;
 };
-ParseResult parse_options(int argc, char** argv);
+ParseResult parse_options(int argc, char** argv, const ConfigFile& default_conf = {});
+
+// The commented configuration file an installed run writes on first start.
+extern const char* const kDefaultConfigText;
 
 }  // namespace host
