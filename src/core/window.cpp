@@ -38,7 +38,7 @@ void* resize_block(void* block, size_t bytes) {
   return block ? mem_realloc(block, bytes) : mem_alloc(bytes);
 }
 
-// Steps 2 of creation: a window created at -1 takes the next cascade slot.
+// A window created at -1 takes the next cascade slot.
 // The wrap test runs after the advance, so it decides the next window's
 // place, not this one's.
 void place_cascaded(int16_t& x, int16_t& y, int16_t width, int16_t height) {

@@ -36,6 +36,10 @@ namespace {
 
 enum : uint8_t { FLOPPY_ATTEMPTS = 4 };
 
+// A control code that no step of the handler and no command answers: what
+// the code becomes once the handler has acted on it.
+enum : int16_t { FM_HANDLED = -1 };
+
 const char kTitle[] = "File Manager";
 
 struct Hotkey {
@@ -154,12 +158,12 @@ void restart_listing(Window* w) {
 // Open or View: runs what fm_open_entry hands back.
 int16_t open_selected(Window* w, int16_t code, const char* entry, const char* path) {
   char* dir = dir_of(w);
-  const int16_t r = fm_open_entry(dir, entry, code == FM_VIEW ? 1 : 0);
+  const int16_t r = fm_open_entry(dir, entry, code == FM_VIEW ? FM_VIEWING : FM_OPENING);
   switch (r) {
     case OPEN_DIR_ENTERED:
       draw_widget(w, FM_W_DIR);
       restart_listing(w);
-      return -1;
+      return FM_HANDLED;
     case OPEN_RUN_PROGRAM:
       run_program(dir, path, nullptr, LAUNCH_NO_WAIT);
       break;
@@ -233,16 +237,15 @@ int16_t fm_key_to_code(int16_t key, Window* window, int16_t code) {
   return hotkey_code(key, code);
 }
 
-int16_t fm_handler(Window* window, int16_t code, int16_t* key) {
-  // 1. Keys become codes.
-  if (key && *key != KEY_NONE) {
-    code = fm_key_to_code(*key, window, code);
-    *key = KEY_NONE;
-  }
-  // 2, 3. A new size lays the controls out again; either way the page may
-  // need re-reading.
+namespace {
+
+// The steps of fm_handler, in the order it takes them.
+
+// A new size lays the controls out again; either way the page may need
+// re-reading. False when the window could not be laid out and is gone.
+bool follow_reshape(Window* window, int16_t code) {
   if (window->flags & WF_RESHAPED) {
-    if (!fm_relayout(window)) return HANDLER_DESTROYED;
+    if (!fm_relayout(window)) return false;
     if (window->flags & WF_MAXIMIZED) {
       draw_window(window, activity(window), DRAW_CLIENT);
     } else {
@@ -254,66 +257,95 @@ int16_t fm_handler(Window* window, int16_t code, int16_t* key) {
   } else if (code == FM_REFRESH) {
     fm_refresh(window);
   }
-  // 4. The fields: a confirmed edit starts the listing over.
-  if (code == FM_DIR_FIELD || code == FM_PATTERN_FIELD) {
-    const int16_t r = edit_text_field(window, code == FM_DIR_FIELD ? FM_W_DIR : FM_W_PATTERN);
-    if (r == EDIT_ENTER || r == EDIT_TAB) {
-      bar_of(window).value = 0;
-      draw_widget(window, FM_W_SCROLL);
-      list_of(window).selected = -1;
-      code = -1;
-      fm_refresh(window);
-    }
-  }
-  // 5. A click on the row already selected opens it.
+  return true;
+}
+
+// The fields: a confirmed edit starts the listing over.
+int16_t edit_field(Window* window, int16_t code) {
+  if (code != FM_DIR_FIELD && code != FM_PATTERN_FIELD) return code;
+  const int16_t r = edit_text_field(window, code == FM_DIR_FIELD ? FM_W_DIR : FM_W_PATTERN);
+  if (r != EDIT_ENTER && r != EDIT_TAB) return code;
+  bar_of(window).value = 0;
+  draw_widget(window, FM_W_SCROLL);
+  list_of(window).selected = -1;
+  fm_refresh(window);
+  return FM_HANDLED;
+}
+
+// A click on the row already selected opens it.
+int16_t open_on_reselect(Window* window, int16_t code) {
   Widget& list = list_of(window);
-  if (code == FM_LIST && list.reselected == list.selected) {
-    code = FM_OPEN;
-    list.reselected = -1;
-  }
+  if (code != FM_LIST || list.reselected != list.selected) return code;
+  list.reselected = -1;
+  return FM_OPEN;
+}
+
+// Open and View, the clipboard, Paste and Delete, information on the
+// entry, and a new directory.
+int16_t entry_commands(Window* window, int16_t code) {
   char* entry = selected_entry(window);
   char* dir = dir_of(window);
-  // 6, 7. Open and View.
   char path[FM_PATH_SIZE] = "";
   if (entry && (code == FM_OPEN || code == FM_VIEW || code == FM_FILE_INFO))
     std::snprintf(path, sizeof path, "%s%s", dir, entry);
   if (entry && (code == FM_OPEN || code == FM_VIEW)) code = open_selected(window, code, entry, path);
-  // 8 to 10. The clipboard, Paste and Delete.
   if (entry && (code == FM_COPY || code == FM_CUT))
     clipboard_set(dir, entry, code == FM_COPY ? CLIP_COPY : CLIP_CUT);
   if (code == FM_PASTE) {
-    code = -1;
+    code = FM_HANDLED;
     fm_paste(dir);
     fm_refresh(window);
   }
   if (code == FM_DELETE) {
     if (entry) fm_delete(dir, entry);
-    code = -1;
+    code = FM_HANDLED;
     fm_refresh(window);
   }
-  // 11, 12. Information on the entry; a new directory.
   if (entry && code == FM_FILE_INFO) file_info_open(dir, entry, path);
   if (code == FM_CREATE_DIR) {
     mkdir_open(dir);
     *fm_awaiting_refresh(window) = 1;
   }
-  // 13. A change made by a dialog this window opened (or F5) re-reads the
-  // page; only the first marked window the loop reaches does, once.
+  return code;
+}
+
+// A change made by a dialog this window opened (or F5) re-reads the page;
+// only the first marked window the loop reaches does, once.
+void refresh_after_change(Window* window) {
   uint8_t* awaiting = fm_awaiting_refresh(window);
   if (fs_changed == 1 && *awaiting == 1) {
     fs_changed = 0;
     *awaiting = 0;
     fm_refresh(window);
   }
-  // 14 to 16. Rename, drive information and the command prompt. A re-read
-  // above has replaced the page's blocks, so the entry is looked up again.
-  entry = selected_entry(window);
+}
+
+// Rename, drive information and the command prompt. A re-read before has
+// replaced the page's blocks, so the entry is looked up again.
+void late_commands(Window* window, int16_t code) {
+  char* entry = selected_entry(window);
+  char* dir = dir_of(window);
   if (entry && code == FM_RENAME) {
     rename_open(dir, entry);
-    *awaiting = 1;
+    *fm_awaiting_refresh(window) = 1;
   }
   if (code == FM_DRIVE_INFO) drive_info_open(dir);
   if (code == FM_PROMPT) run_program(dir, "COMMAND.COM", nullptr, LAUNCH_NO_WAIT);
+}
+
+}  // namespace
+
+int16_t fm_handler(Window* window, int16_t code, int16_t* key) {
+  if (key && *key != KEY_NONE) {
+    code = fm_key_to_code(*key, window, code);
+    *key = KEY_NONE;
+  }
+  if (!follow_reshape(window, code)) return HANDLER_DESTROYED;
+  code = edit_field(window, code);
+  code = open_on_reselect(window, code);
+  code = entry_commands(window, code);
+  refresh_after_change(window);
+  late_commands(window, code);
   return static_cast<int16_t>(code + HANDLER_BIAS);
 }
 
