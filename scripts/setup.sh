@@ -10,7 +10,8 @@ PACKAGES=(
   libsdl2-dev                              # the window, input and sound
   libvterm-dev                             # text screen of started programs
   libpng-dev zlib1g-dev                    # screenshots; reading the console fonts
-  console-setup-linux                      # source of our bitmap fonts
+  console-setup-linux                      # source of the fixed-pitch fonts
+  libfreetype-dev xfonts-75dpi xfonts-base fonts-spleen  # the proportional fonts and fallbacks
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libncurses-dev                           # the companions' text-mode forms
   xvfb xauth xdotool x11-apps python3      # the window smoke test

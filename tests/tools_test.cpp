@@ -1,9 +1,11 @@
-// The build-time converters: PSF fonts into .FON records and the text
+// The build-time converters: bitmap fonts into .FON records and the text
 // screen's glyph table, text art into icons and the cursor; and the files
 // the build laid out in the runtime directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -109,32 +111,6 @@ TEST(FontEncode, RecordSizesFollowTheCellHeight) {
   EXPECT_EQ(mono[1], 0x08) << "fixed pitch is not cropped";
 }
 
-// A whole file from a font whose glyphs sit at other indices than their
-// codes: the Unicode table decides, missing characters get blank records,
-// and the shade blocks are drawn when the font lacks them.
-TEST(FontEncode, WholeFileGoesThroughTheUnicodeTable) {
-  Bytes bang = {0x10, 0x10, 0x10, 0x10, 0x10, 0, 0x10, 0};
-  Bytes a = {0x38, 0x44, 0x44, 0x7C, 0x44, 0x44, 0x44, 0};
-  fontlib::PsfFont font = parse_or_die(make_psf1(8, {{200, bang, {'!'}}, {7, a, {0x0391, 'A'}}}));
-
-  Bytes fon = fontlib::encode_fon(font, true);
-  auto records = split_records(fon, 8);
-  ASSERT_EQ(records.size(), 222u) << "codes 33..254, one record each";
-  EXPECT_EQ(records[0], fontlib::encode_record(bang, 8, true));
-  EXPECT_EQ(records['A' - 33], fontlib::encode_record(a, 8, true));
-  EXPECT_EQ(records['B' - 33], (Bytes{1, 0})) << "a character the font lacks";
-  EXPECT_EQ(records[0xB1 - 33], (Bytes{8, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA}))
-      << "medium shade drawn by the converter";
-  EXPECT_EQ(records[0xDB - 33], (Bytes{8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
-
-  auto missing = fontlib::missing_codes(font);
-  EXPECT_EQ(missing.size(), 222u - 2 - 8) << "all but '!', 'A' and the eight block elements";
-
-  auto mono = split_records(fontlib::encode_fon(font, false), 8);
-  ASSERT_EQ(mono.size(), 222u);
-  for (const auto& r : mono) ASSERT_EQ(r[0], 8);
-}
-
 TEST(FontParse, RejectsBadFonts) {
   std::string error;
   EXPECT_FALSE(fontlib::parse_psf({'P', 'K', 3, 4}, error));
@@ -159,29 +135,237 @@ TEST(FontParse, ReadsPsf2WithUtf8Table) {
   EXPECT_EQ(font.width, 4u);
   EXPECT_EQ(font.unicode.at('A'), 1u);
   EXPECT_EQ(font.unicode.at(0x0391), 1u);
-  EXPECT_EQ(fontlib::encode_record(fontlib::glyph_for(font, 'A'), 8, true), (Bytes{4, 0xFF, 0xFF, 0xFF, 0xFF}));
+  auto source = fontlib::from_psf(font, "psf2");
+  const fontlib::Glyph* a = fontlib::find_glyph(source, 'A');
+  ASSERT_NE(a, nullptr);
+  auto rows = fontlib::place_glyph(*a, 8, 8, fontlib::Pitch::Proportional);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(fontlib::encode_record(*rows, 8, true), (Bytes{4, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
-// The text screen's table: 256 x 16 values, and what the 16-row font lacks
-// comes from the 8-row font with each row doubled.
-TEST(TextFont, EmitsAllGlyphsWithDoubledFallback) {
-  Bytes a16(16, 0x66);
-  fontlib::PsfFont big = parse_or_die(make_psf1(16, {{65, a16, {'A'}}}));
-  Bytes smile8 = {0x7E, 0x81, 0xA5, 0x81, 0xBD, 0x99, 0x81, 0x7E};
-  fontlib::PsfFont small = parse_or_die(make_psf1(8, {{1, smile8, {0x263A}}}));
+namespace {
 
-  std::string text = fontlib::emit_text_font(big, &small);
+// A glyph from rows of '#' and '.', `top` of them above the baseline.
+fontlib::Glyph art(std::vector<std::string> rows, int top, int advance = 0) {
+  fontlib::Glyph g;
+  g.top = top;
+  for (const auto& r : rows) {
+    uint32_t bits = 0;
+    for (size_t c = 0; c < r.size(); ++c)
+      if (r[c] == '#') bits |= 1u << (31 - c);
+    g.rows.push_back(bits);
+    g.width = std::max<unsigned>(g.width, unsigned(r.size()));
+  }
+  g.advance = advance ? advance : int(g.width);
+  return g;
+}
+
+// Cell rows as '#' and '.', one string per row, eight columns.
+std::vector<std::string> picture(const fontlib::Rows& rows) {
+  std::vector<std::string> out;
+  for (uint8_t row : rows) {
+    std::string s;
+    for (int c = 0; c < 8; ++c) s += row & (0x80 >> c) ? '#' : '.';
+    out.push_back(s);
+  }
+  return out;
+}
+
+fontlib::SourceFont font_of(unsigned ascent, unsigned descent,
+                            std::map<uint32_t, fontlib::Glyph> glyphs) {
+  fontlib::SourceFont f;
+  f.box_ascent = ascent;
+  f.box_descent = descent;
+  f.glyphs = std::move(glyphs);
+  return f;
+}
+
+}  // namespace
+
+TEST(FontBaseline, MainFontCentresItsInkAndFallbacksTheirBox) {
+  struct Case {
+    unsigned ascent, descent, cell, base;
+  } cases[] = {
+      {6, 2, 8, 6},    // the 8-pixel sans in 8 rows
+      {7, 2, 8, 6},    // too tall to centre: the descent decides
+      {10, 3, 16, 12}, // the 10-pixel sans in 16 rows keeps the bottom row free
+      {3, 0, 8, 6},    // capitals only: centred
+      {9, 0, 8, 8},    // taller than the cell: the bottom row is the baseline
+  };
+  for (const Case& c : cases) {
+    fontlib::SourceFont f;
+    f.ink_ascent = c.ascent;
+    f.ink_descent = c.descent;
+    EXPECT_EQ(fontlib::main_baseline(f, c.cell), c.base) << c.ascent << "/" << c.descent;
+  }
+  EXPECT_EQ(fontlib::fallback_baseline(font_of(7, 1, {}), 8), 7u) << "a box that is the cell";
+  EXPECT_EQ(fontlib::fallback_baseline(font_of(12, 4, {}), 16), 12u);
+  EXPECT_EQ(fontlib::fallback_baseline(font_of(11, 2, {}), 16), 12u) << "13 rows centred in 16";
+}
+
+TEST(FontPlace, RowsLandUnderTheBaselineAndGlyphsThatDoNotFitAreRefused) {
+  using fontlib::Pitch;
+  // A 'p': two rows above the baseline, one below.
+  auto p = art({"###", "#.#", "#.."}, 2);
+  p.left = 2;
+  auto placed = fontlib::place_glyph(p, 8, 6, Pitch::Proportional);
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(picture(*placed), (std::vector<std::string>{"........", "........", "........",
+                                                        "........", "###.....", "#.#.....",
+                                                        "#.......", "........"}))
+      << "cropped to the left, rows 4..6 for a baseline at row 6";
+  EXPECT_FALSE(fontlib::place_glyph(art({"#", "#", "#"}, 7), 8, 6, Pitch::Proportional))
+      << "ink above the cell";
+  EXPECT_FALSE(fontlib::place_glyph(art({"#", "#", "#"}, 0), 8, 6, Pitch::Proportional))
+      << "ink below the cell";
+  EXPECT_FALSE(fontlib::place_glyph(art({"#........#"}, 1), 8, 6, Pitch::Proportional))
+      << "ten columns of ink";
+  EXPECT_TRUE(fontlib::place_glyph(art({"..........", "...#....#."}, 1), 8, 6, Pitch::Proportional))
+      << "blank columns do not count";
+
+  // Fixed pitch: where the source draws it; a five-column font centred.
+  auto fixed = fontlib::place_glyph(art({"#...#"}, 1, 5), 8, 6, Pitch::Fixed);
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(picture(*fixed)[5], ".#...#..");
+  EXPECT_FALSE(fontlib::place_glyph(art({"#........"}, 1, 9), 8, 6, Pitch::Fixed));
+}
+
+// Each code takes the first source allowed for it whose glyph fits: box
+// drawing from the box font only, an accented capital too tall for the main
+// font from the fallback, a block the fonts lack drawn, the rest missing.
+TEST(FontCompose, FallbackPerCode) {
+  auto line = art({"########", "........", "########"}, 5);
+  auto cap_a = art({".#.", "#.#", "###", "#.#"}, 4);
+  auto tall_e = art({".#", "##", "#.", "##", "#.", "##", "#.", "##", "#.", "##"}, 10);
+  auto short_e = art({"###", "#..", "##.", "###"}, 4);
+  auto box = font_of(7, 1, {{0x2550, line}, {'A', art({"########"}, 4)}});
+  auto main = font_of(8, 2, {{'A', cap_a}, {0x00C9, tall_e}, {0x2550, art({"#"}, 1)}});
+  auto fallback = font_of(7, 1, {{0x00C9, short_e}, {0x2550, art({"##"}, 1)}});
+  fontlib::Plan plan;
+  plan.cell = 8;
+  plan.sources = {{&box, {0xB0, 0xCD, 0xDF}, 7}, {&main, {}, 6}, {&fallback, {}, 7}};
+
+  struct Case {
+    unsigned code;
+    int source;
+  } cases[] = {{'A', 1}, {0x90 /* É */, 2}, {0xCD /* ═ */, 0}, {0xB2 /* ▓ */, -1}};
+  for (const Case& c : cases) {
+    auto g = fontlib::compose_glyph(plan, c.code);
+    EXPECT_EQ(g.source, c.source) << std::hex << c.code;
+    EXPECT_FALSE(g.rows.empty()) << std::hex << c.code;
+  }
+  EXPECT_EQ(picture(fontlib::compose_glyph(plan, 0xCD).rows)[2], "########")
+      << "box drawing on its own baseline";
+  EXPECT_TRUE(fontlib::compose_glyph(plan, 'B').rows.empty());
+  auto missing = fontlib::missing_codes(plan);
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), 'B'), 1);
+  EXPECT_EQ(std::count(missing.begin(), missing.end(), 0x90u), 0);
+}
+
+// The code page's characters reach the glyph of their Unicode code point.
+TEST(FontCompose, Cp437CodesFindTheirUnicodeGlyphs) {
+  struct Case {
+    unsigned code;
+    uint32_t code_point;
+  } cases[] = {{0xE0, 0x03B1 /* α */}, {0xCD, 0x2550 /* ═ */}, {0xB2, 0x2593 /* ▓ */},
+               {0x82, 0x00E9 /* é */}, {0xE1, 0x03B2 /* ß filed as β */}};
+  std::map<uint32_t, fontlib::Glyph> glyphs;
+  uint32_t n = 0;
+  for (const Case& c : cases) {
+    // A glyph per character that shows which one it is: a stroke n+1 long.
+    glyphs[c.code_point] = art({std::string(++n, '#')}, 1);
+  }
+  auto font = font_of(7, 1, glyphs);
+  fontlib::Plan plan;
+  plan.sources = {{&font, {}, 7}};
+  n = 0;
+  for (const Case& c : cases) {
+    auto rows = fontlib::compose_glyph(plan, c.code).rows;
+    ASSERT_EQ(rows.size(), 8u);
+    EXPECT_EQ(rows[6], uint8_t(0xFF00 >> ++n)) << std::hex << c.code;
+  }
+}
+
+TEST(FontNarrow, DropsATailElseTheMostRepeatedInnerColumn) {
+  fontlib::Rows a = {0x60, 0x10, 0x70, 0x90, 0x90, 0x68};  // .##.. ...#. .###. #..#. #..#. .##.#
+  EXPECT_EQ(fontlib::narrow_rows(a), (fontlib::Rows{0x60, 0x10, 0x70, 0x90, 0x90, 0x60}));
+  fontlib::Rows o = {0x70, 0x88, 0x88, 0x70};  // .###. #...# #...# .###.
+  EXPECT_EQ(picture(fontlib::narrow_rows(o)),
+            (std::vector<std::string>{".##.....", "#..#....", "#..#....", ".##....."}));
+  fontlib::Rows i = {0xE0, 0x40, 0xE0};
+  EXPECT_EQ(fontlib::narrow_rows(i), i) << "three columns stay";
+
+  // Through a plan, only the codes listed lose a column.
+  auto font = font_of(7, 1, {{'o', art({".###.", "#...#", "#...#", ".###."}, 4)},
+                             {'c', art({".####", "#....", "#....", ".####"}, 4)}});
+  fontlib::Plan plan;
+  plan.sources = {{&font, {}, 6}};
+  plan.narrowed = {'o'};
+  EXPECT_EQ(fontlib::encode_record(fontlib::compose_glyph(plan, 'o').rows, 8, true)[0], 4);
+  EXPECT_EQ(fontlib::encode_record(fontlib::compose_glyph(plan, 'c').rows, 8, true)[0], 8);
+}
+
+TEST(FontCodes, ParsesHexCodesAndRanges) {
+  auto codes = fontlib::parse_codes("B0-DF,7F");
+  ASSERT_TRUE(codes);
+  EXPECT_EQ(codes->size(), 49u);
+  EXPECT_EQ(codes->count(0x7F), 1u);
+  EXPECT_EQ(codes->count(0xE0), 0u);
+  for (const char* bad : {"", "B0-", "XY", "DF-B0", "100", "B0,,C0"})
+    EXPECT_FALSE(fontlib::parse_codes(bad)) << bad;
+}
+
+// A BDF file through FreeType: the box, the measured ink and the glyphs.
+TEST(FontLoad, ReadsAnX11BitmapFont) {
+  const std::string path = ::testing::TempDir() + "/tiny.bdf";
+  std::ofstream(path) << "STARTFONT 2.1\nFONT -tiny\nSIZE 8 75 75\nFONTBOUNDINGBOX 4 8 0 -2\n"
+                         "STARTPROPERTIES 3\nFONT_ASCENT 6\nFONT_DESCENT 2\nDEFAULT_CHAR 65\n"
+                         "ENDPROPERTIES\nCHARS 2\n"
+                         "STARTCHAR A\nENCODING 65\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 3 4 0 0\n"
+                         "BITMAP\n40\nA0\nE0\nA0\nENDCHAR\n"
+                         "STARTCHAR p\nENCODING 112\nSWIDTH 500 0\nDWIDTH 4 0\nBBX 3 4 1 -2\n"
+                         "BITMAP\nE0\nA0\nE0\n80\nENDCHAR\nENDFONT\n";
+  std::string error;
+  auto font = fontlib::load_x11_font(path, error);
+  ASSERT_TRUE(font) << error;
+  EXPECT_EQ(font->box_ascent, 6u);
+  EXPECT_EQ(font->box_descent, 2u);
+  EXPECT_EQ(font->ink_ascent, 4u);
+  EXPECT_EQ(font->ink_descent, 2u);
+  const fontlib::Glyph* p = fontlib::find_glyph(*font, 'p');
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->top, 2);
+  EXPECT_EQ(p->left, 1);
+  EXPECT_EQ(p->advance, 4);
+  EXPECT_EQ(p->rows.size(), 4u);
+  EXPECT_EQ(p->rows[3], 0x80000000u);
+  EXPECT_FALSE(fontlib::load_x11_font(path + ".none", error));
+  EXPECT_FALSE(error.empty());
+}
+
+// The text screen's table: 256 x 16 values of a fixed-pitch plan, code 0
+// blank, the shade blocks drawn where the font lacks them.
+TEST(TextFont, EmitsAllGlyphsOfTheFixedPitchPlan) {
+  Bytes a16(16, 0x66);
+  fontlib::PsfFont big = parse_or_die(make_psf1(16, {{65, a16, {'A'}}, {0, a16, {0}}}));
+  auto source = fontlib::from_psf(big, "big");
+  fontlib::Plan plan;
+  plan.cell = 16;
+  plan.pitch = fontlib::Pitch::Fixed;
+  plan.sources = {{&source, {}, 16}};
+
+  std::string text = fontlib::emit_text_font(plan);
   std::vector<unsigned> values;
   for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 1))
     values.push_back(std::stoul(text.substr(at + 2, 2), nullptr, 16));
   ASSERT_EQ(values.size(), 256u * 16);
   for (int r = 0; r < 16; ++r) {
     EXPECT_EQ(values[65 * 16 + r], 0x66u);
-    EXPECT_EQ(values[1 * 16 + r], smile8[r / 2]) << "row " << r;
-    EXPECT_EQ(values[66 * 16 + r], 0u) << "missing in both fonts";
+    EXPECT_EQ(values[0 * 16 + r], 0u) << "code 0 has no glyph";
+    EXPECT_EQ(values[66 * 16 + r], 0u) << "missing";
+    EXPECT_EQ(values[0xDB * 16 + r], 0xFFu) << "full block drawn";
   }
 }
-
 TEST(IconArt, PacksRowsAndReportsBadPictures) {
   std::string art = "; comment\n#.......\n\n.#######\r\n";
   std::string error;
@@ -203,10 +387,16 @@ TEST(RuntimeDirectory, HoldsCompleteFontsIconsAndCursor) {
                                     {"VGA", 16u, false}, {"VGAMON", 16u, true}}) {
     auto records = split_records(read_bytes(rt + "/FONTS/" + name + ".FON"), height);
     ASSERT_EQ(records.size(), 222u) << name;
-    if (mono) continue;
+    if (mono) {
+      // The codes the console fonts get wrong.
+      EXPECT_NE(records[0xCD - 33], records[0xC4 - 33]) << name << ": double and single lines";
+      EXPECT_NE(records[0xBA - 33], records[0xB3 - 33]) << name;
+      EXPECT_NE(records[0xE0 - 33], records[0xE1 - 33]) << name << ": alpha is not sharp s";
+      continue;
+    }
     EXPECT_EQ(records['A' - 33][0], 8) << name;
-    EXPECT_EQ(records['i' - 33][0], 4) << name << ": a narrow letter";
-    EXPECT_EQ(records['.' - 33][0], 2) << name;
+    EXPECT_EQ(records['e' - 33][0], 4) << name << ": a narrow letter";
+    EXPECT_EQ(records['.' - 33][0], 1) << name;
     EXPECT_EQ(records[0xB2 - 33][0], 8) << name << ": dark shade present";
   }
   std::set<Bytes> pictures;

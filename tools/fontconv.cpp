@@ -1,15 +1,22 @@
-// fontconv: console PSF font -> the shell's .FON files, or the text screen's
+// fontconv: bitmap fonts -> the shell's .FON files, or the text screen's
 // glyph table.
 //
-//   fontconv fon FONT.psf[.gz] OUT.FON    proportional records (cropped)
-//   fontconv mon FONT.psf[.gz] OUT.FON    fixed-pitch records (width 8)
-//   fontconv --emit-text-font OUT.inc FONT16.psf[.gz] [FONT8.psf[.gz]]
-//                                         256 x 16 bytes, code page 437 order;
-//                                         what FONT16 lacks comes from FONT8
+//   fontconv fon HEIGHT OUT.FON [--narrow CODES] SOURCE...   proportional records
+//   fontconv mon HEIGHT OUT.FON SOURCE...                    fixed-pitch records (width 8)
+//   fontconv text OUT.inc SOURCE...                          256 x 16 bytes, code page 437
+//                                                            order, for the text screen
+//
+// A SOURCE is a font file (X11 PCF or BDF, read with FreeType, or a console
+// PSF), optionally followed by @CODES to use it only for those code page 437
+// codes ("B0-DF,7F", hexadecimal). For each code the first source that has
+// the character and fits the cell wins. The first source without @CODES is
+// the main font: unless its own box is exactly the cell, its ink sets its
+// baseline; the other sources' boxes are centred in the cell. --narrow takes
+// one column off the listed glyphs.
 #include <cstdio>
 #include <fstream>
-#include <optional>
 #include <iostream>
+#include <list>
 #include <string>
 
 #include "fontlib.h"
@@ -17,8 +24,9 @@
 namespace {
 
 int usage() {
-  std::cerr << "usage: fontconv fon|mon FONT.psf[.gz] OUT.FON\n"
-               "       fontconv --emit-text-font OUT.inc FONT16.psf[.gz] [FONT8.psf[.gz]]\n";
+  std::cerr << "usage: fontconv fon HEIGHT OUT.FON [--narrow CODES] SOURCE[@CODES]...\n"
+               "       fontconv mon HEIGHT OUT.FON SOURCE[@CODES]...\n"
+               "       fontconv text OUT.inc SOURCE[@CODES]...\n";
   return 2;
 }
 
@@ -33,45 +41,91 @@ bool write_all(const std::string& path, const void* data, size_t size) {
   return true;
 }
 
+// Loads the sources into `fonts` (kept alive for the plan) and fills the
+// plan's source list; false after reporting a bad argument or file.
+bool build_plan(const std::vector<std::string>& args, fontlib::Plan& plan,
+                std::list<fontlib::SourceFont>& fonts) {
+  const fontlib::SourceFont* main = nullptr;
+  for (const std::string& arg : args) {
+    size_t at = arg.rfind('@');
+    std::string path = at == std::string::npos ? arg : arg.substr(0, at);
+    fontlib::PlanSource source;
+    if (at != std::string::npos) {
+      auto codes = fontlib::parse_codes(arg.substr(at + 1));
+      if (!codes) {
+        std::cerr << "fontconv: bad code list in " << arg << "\n";
+        return false;
+      }
+      source.codes = *codes;
+    }
+    std::string error;
+    auto font = fontlib::load_source_font(path, error);
+    if (!font) {
+      std::cerr << "fontconv: " << error << "\n";
+      return false;
+    }
+    fonts.push_back(std::move(*font));
+    source.font = &fonts.back();
+    if (!main && source.codes.empty()) main = source.font;
+    plan.sources.push_back(source);
+  }
+  if (!main) {
+    std::cerr << "fontconv: no main font (a source without @CODES)\n";
+    return false;
+  }
+  // A main font whose box is the cell (a console font) keeps its own.
+  const bool own = main->box_ascent + main->box_descent == plan.cell;
+  for (auto& s : plan.sources)
+    s.base = s.font == main && !own ? fontlib::main_baseline(*main, plan.cell)
+                                    : fontlib::fallback_baseline(*s.font, plan.cell);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) return usage();
-  std::string verb = argv[1];
-  if (argc > (verb == "--emit-text-font" ? 5 : 4)) return usage();
-  std::string in = verb == "--emit-text-font" ? argv[3] : argv[2];
-  std::string out = verb == "--emit-text-font" ? argv[2] : argv[3];
-  if (verb != "fon" && verb != "mon" && verb != "--emit-text-font") return usage();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 3) return usage();
+  const std::string verb = args[0];
+  fontlib::Plan plan;
+  std::string out;
+  size_t first_source = 0;
+  if (verb == "text") {
+    plan.cell = 16;
+    plan.pitch = fontlib::Pitch::Fixed;
+    out = args[1];
+    first_source = 2;
+  } else if (verb == "fon" || verb == "mon") {
+    if (args.size() < 4 || (args[1] != "8" && args[1] != "16")) return usage();
+    plan.cell = unsigned(std::stoul(args[1]));
+    plan.pitch = verb == "fon" ? fontlib::Pitch::Proportional : fontlib::Pitch::Fixed;
+    out = args[2];
+    first_source = 3;
+    if (verb == "fon" && args[3] == "--narrow") {
+      auto codes = args.size() > 4 ? fontlib::parse_codes(args[4]) : std::nullopt;
+      if (!codes) return usage();
+      plan.narrowed = *codes;
+      first_source = 5;
+    }
+  } else {
+    return usage();
+  }
+  if (first_source >= args.size()) return usage();
 
-  std::string error;
-  auto font = fontlib::load_psf(in, error);
-  if (!font) {
-    std::cerr << "fontconv: " << error << "\n";
-    return 1;
-  }
-  if (font->height != 8 && font->height != 16) {
-    std::cerr << "fontconv: " << in << ": cell height " << font->height
-              << " is neither 8 nor 16\n";
-    return 1;
-  }
-  if (verb == "--emit-text-font") {
-    if (font->height != 16) {
-      std::cerr << "fontconv: the text screen needs a 16-row font\n";
-      return 1;
-    }
-    std::optional<fontlib::PsfFont> fallback;
-    if (argc == 5) {
-      fallback = fontlib::load_psf(argv[4], error);
-      if (!fallback || (fallback->height != 8 && fallback->height != 16)) {
-        std::cerr << "fontconv: " << (fallback ? std::string(argv[4]) + ": not 8 or 16 rows" : error)
-                  << "\n";
-        return 1;
-      }
-    }
-    std::string text = "// Generated by fontconv from " + in + ": 256 glyphs x 16 rows.\n" +
-                       fontlib::emit_text_font(*font, fallback ? &*fallback : nullptr);
+  std::list<fontlib::SourceFont> fonts;
+  if (!build_plan({args.begin() + long(first_source), args.end()}, plan, fonts)) return 1;
+
+  if (verb == "text") {
+    std::string text = "// Generated by fontconv: 256 glyphs x 16 rows.\n" +
+                       fontlib::emit_text_font(plan);
     return write_all(out, text.data(), text.size()) ? 0 : 1;
   }
-  auto fon = fontlib::encode_fon(*font, verb == "fon");
+  auto missing = fontlib::missing_codes(plan);
+  if (!missing.empty()) {
+    std::cerr << "fontconv: " << out << ": no glyph for";
+    for (unsigned code : missing) std::fprintf(stderr, " %02X", code);
+    std::cerr << "\n";
+  }
+  auto fon = fontlib::encode_fon(plan);
   return write_all(out, fon.data(), fon.size()) ? 0 : 1;
 }

@@ -1,8 +1,13 @@
 #include "fontlib.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_BDF_H
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace fontlib {
 
@@ -234,20 +239,275 @@ Rows block_element(uint32_t cp, unsigned height) {
   return rows;
 }
 
-Rows glyph_for(const PsfFont& font, uint32_t cp) {
-  auto it = font.unicode.find(cp);
-  if (it == font.unicode.end()) {
+namespace {
+
+// Pixel c of a glyph row (bit 31 is column 0).
+bool ink_at(uint32_t row, int c) { return c >= 0 && c < 32 && (row >> (31 - c)) & 1; }
+
+// Ascent and descent of the ink over the printable ASCII codes.
+void measure_ink(SourceFont& font) {
+  int up = 0, down = 0;
+  for (uint32_t cp = 33; cp <= 126; ++cp) {
+    auto it = font.glyphs.find(cp);
+    if (it == font.glyphs.end()) continue;
+    const Glyph& g = it->second;
+    for (size_t r = 0; r < g.rows.size(); ++r) {
+      if (!g.rows[r]) continue;
+      int y = g.top - 1 - int(r);  // height above the baseline
+      up = std::max(up, y + 1);
+      down = std::max(down, -y);
+    }
+  }
+  font.ink_ascent = unsigned(up);
+  font.ink_descent = unsigned(down);
+}
+
+struct FtLibrary {
+  FT_Library lib = nullptr;
+  FtLibrary() {
+    if (FT_Init_FreeType(&lib)) lib = nullptr;
+  }
+  ~FtLibrary() {
+    if (lib) FT_Done_FreeType(lib);
+  }
+};
+
+bool bdf_integer(FT_Face face, const char* name, int& value) {
+  BDF_PropertyRec prop;
+  if (FT_Get_BDF_Property(face, name, &prop)) return false;
+  if (prop.type == BDF_PROPERTY_TYPE_INTEGER) value = prop.u.integer;
+  else if (prop.type == BDF_PROPERTY_TYPE_CARDINAL) value = int(prop.u.cardinal);
+  else return false;
+  return true;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+std::optional<SourceFont> load_x11_font(const std::string& path, std::string& error) {
+  FtLibrary ft;
+  if (!ft.lib) {
+    error = "cannot start FreeType";
+    return std::nullopt;
+  }
+  FT_Face face = nullptr;
+  if (FT_New_Face(ft.lib, path.c_str(), 0, &face)) {
+    error = path + ": not a font FreeType can read";
+    return std::nullopt;
+  }
+  std::unique_ptr<FT_FaceRec_, decltype(&FT_Done_Face)> hold(face, FT_Done_Face);
+  // The box: the size's metrics (from a PCF's accelerators), else the
+  // BDF properties.
+  int ascent = -1, descent = -1;
+  if (face->num_fixed_sizes >= 1 && !FT_Select_Size(face, 0)) {
+    ascent = int(face->size->metrics.ascender >> 6);
+    descent = int(-face->size->metrics.descender >> 6);
+  }
+  if (ascent <= 0 && !(bdf_integer(face, "FONT_ASCENT", ascent) &&
+                       bdf_integer(face, "FONT_DESCENT", descent))) {
+    ascent = -1;
+  }
+  if (ascent <= 0 || descent < 0) {
+    error = path + ": not a bitmap font with an ascent and descent";
+    return std::nullopt;
+  }
+  SourceFont font;
+  font.name = path;
+  font.box_ascent = unsigned(ascent);
+  font.box_descent = unsigned(descent);
+  FT_UInt index = 0;
+  for (FT_ULong cp = FT_Get_First_Char(face, &index); index != 0;
+       cp = FT_Get_Next_Char(face, cp, &index)) {
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO)) continue;
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode != FT_PIXEL_MODE_MONO || bm.width > 32) continue;
+    Glyph g;
+    g.left = slot->bitmap_left;
+    g.top = slot->bitmap_top;
+    g.width = bm.width;
+    g.advance = int(slot->advance.x >> 6);
+    for (unsigned r = 0; r < bm.rows; ++r) {
+      const unsigned char* src = bm.buffer + long(r) * bm.pitch;
+      uint32_t row = 0;
+      for (unsigned c = 0; c < bm.width; ++c)
+        if (src[c / 8] & (0x80 >> (c % 8))) row |= 1u << (31 - c);
+      g.rows.push_back(row);
+    }
+    font.glyphs.emplace(uint32_t(cp), std::move(g));
+  }
+  if (font.glyphs.empty()) {
+    error = path + ": no glyphs";
+    return std::nullopt;
+  }
+  measure_ink(font);
+  return font;
+}
+
+SourceFont from_psf(const PsfFont& psf, const std::string& name) {
+  SourceFont font;
+  font.name = name;
+  font.box_ascent = psf.height;
+  const uint8_t mask = uint8_t(0xFF << (8 - psf.width));
+  for (auto [cp, index] : psf.unicode) {
+    if (index >= psf.glyphs.size()) continue;
+    Glyph g;
+    g.top = int(psf.height);
+    g.width = psf.width;
+    g.advance = int(psf.width);
+    for (uint8_t row : psf.glyphs[index]) g.rows.push_back(uint32_t(row & mask) << 24);
+    font.glyphs.emplace(cp, std::move(g));
+  }
+  measure_ink(font);
+  return font;
+}
+
+std::optional<SourceFont> load_source_font(const std::string& path, std::string& error) {
+  std::string plain = ends_with(path, ".gz") ? path.substr(0, path.size() - 3) : path;
+  if (ends_with(plain, ".psf") || ends_with(plain, ".psfu")) {
+    auto psf = load_psf(path, error);
+    if (!psf) return std::nullopt;
+    return from_psf(*psf, path);
+  }
+  return load_x11_font(path, error);
+}
+
+const Glyph* find_glyph(const SourceFont& font, uint32_t cp) {
+  auto it = font.glyphs.find(cp);
+  if (it == font.glyphs.end()) {
     uint32_t alt = alternate(cp);
-    if (alt) it = font.unicode.find(alt);
+    if (alt) it = font.glyphs.find(alt);
   }
-  if (it != font.unicode.end() && it->second < font.glyphs.size()) {
-    Rows rows = font.glyphs[it->second];
-    // Narrow fonts keep their pixels in the high bits already; clear the rest.
-    uint8_t mask = uint8_t(0xFF << (8 - font.width));
-    for (auto& row : rows) row &= mask;
-    return rows;
+  return it == font.glyphs.end() ? nullptr : &it->second;
+}
+
+unsigned main_baseline(const SourceFont& font, unsigned cell) {
+  const int a = int(font.ink_ascent), d = int(font.ink_descent), h = int(cell);
+  const int low = std::min(a, h - d), high = h - d;
+  return unsigned(std::clamp((h + a - d + 1) / 2, std::min(low, high), high));
+}
+
+unsigned fallback_baseline(const SourceFont& font, unsigned cell) {
+  const int box = int(font.box_ascent + font.box_descent);
+  return unsigned(std::max(0, (int(cell) - box) / 2 + int(font.box_ascent)));
+}
+
+std::optional<Rows> place_glyph(const Glyph& g, unsigned cell, unsigned base, Pitch pitch) {
+  uint32_t ink = 0;
+  for (uint32_t row : g.rows) ink |= row;
+  int shift = 0;  // columns the ink moves left
+  if (pitch == Pitch::Proportional) {
+    if (ink) {
+      int first = 0, last = 31;
+      while (!ink_at(ink, first)) ++first;
+      while (!ink_at(ink, last)) --last;
+      if (last - first + 1 > 8) return std::nullopt;
+      shift = first;
+    }
+  } else {
+    if (g.advance > 8) return std::nullopt;
+    shift = -(g.left + (8 - g.advance) / 2);
+    for (int c = 0; c < 32; ++c)
+      if (ink_at(ink, c) && (c - shift < 0 || c - shift > 7)) return std::nullopt;
   }
-  return block_element(cp, font.height);
+  Rows rows(cell, 0);
+  for (size_t r = 0; r < g.rows.size(); ++r) {
+    if (!g.rows[r]) continue;
+    const int y = int(base) - g.top + int(r);
+    if (y < 0 || y >= int(cell)) return std::nullopt;
+    const uint32_t moved = shift >= 0 ? g.rows[r] << shift : g.rows[r] >> -shift;
+    rows[size_t(y)] = uint8_t(moved >> 24);
+  }
+  return rows;
+}
+
+std::optional<std::set<unsigned>> parse_codes(const std::string& text) {
+  std::set<unsigned> codes;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t comma = text.find(',', at);
+    std::string item = text.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+    at = comma == std::string::npos ? text.size() : comma + 1;
+    size_t dash = item.find('-');
+    auto hex = [](const std::string& s, unsigned& v) {
+      if (s.empty() || s.size() > 2 || s.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+      v = unsigned(std::stoul(s, nullptr, 16));
+      return true;
+    };
+    unsigned lo = 0, hi = 0;
+    if (!hex(item.substr(0, dash), lo)) return std::nullopt;
+    hi = lo;
+    if (dash != std::string::npos && !hex(item.substr(dash + 1), hi)) return std::nullopt;
+    if (hi < lo) return std::nullopt;
+    for (unsigned c = lo; c <= hi; ++c) codes.insert(c);
+  }
+  if (codes.empty()) return std::nullopt;
+  return codes;
+}
+
+Rows narrow_rows(const Rows& rows) {
+  uint8_t ink = 0;
+  for (uint8_t row : rows) ink |= row;
+  if (!ink) return rows;
+  int first = 0, last = 7;
+  while (!(ink & (0x80 >> first))) ++first;
+  while (!(ink & (0x80 >> last))) --last;
+  if (last - first + 1 < 4) return rows;
+  auto column = [&](int c) {
+    std::vector<bool> bits;
+    for (uint8_t row : rows) bits.push_back(row & (0x80 >> c));
+    return bits;
+  };
+  auto differ = [](const std::vector<bool>& a, const std::vector<bool>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  // A right-hand column of a single pixel is a tail: it goes first.
+  int tail = 0;
+  for (uint8_t row : rows) tail += (row & (0x80 >> last)) != 0;
+  if (tail == 1) {
+    Rows out = rows;
+    for (auto& row : out) row = uint8_t(row & ~(0x80 >> last));
+    return out;
+  }
+  // Else the inner column most like a neighbour; of equals, the one nearest
+  // the middle.
+  int best = -1, best_score = 0, best_off = 0;
+  const int middle2 = first + last;  // twice the middle
+  for (int c = first + 1; c < last; ++c) {
+    auto here = column(c);
+    int score = std::min(differ(here, column(c - 1)), differ(here, column(c + 1)));
+    int off = std::abs(2 * c - middle2);
+    if (best < 0 || score < best_score || (score == best_score && off < best_off)) {
+      best = c;
+      best_score = score;
+      best_off = off;
+    }
+  }
+  Rows out = rows;
+  const uint8_t keep = uint8_t(0xFF << (8 - best));  // columns left of the dropped one
+  for (auto& row : out) row = uint8_t((row & keep) | ((row << 1) & ~keep & 0xFF));
+  return out;
+}
+
+ComposedGlyph compose_glyph(const Plan& plan, unsigned code) {
+  const uint32_t cp = kCp437[code & 0xFF];
+  for (size_t i = 0; i < plan.sources.size(); ++i) {
+    const PlanSource& s = plan.sources[i];
+    if (!s.font || (!s.codes.empty() && !s.codes.count(code))) continue;
+    const Glyph* g = find_glyph(*s.font, cp);
+    if (!g) continue;
+    auto rows = place_glyph(*g, plan.cell, s.base, plan.pitch);
+    if (!rows) continue;
+    if (plan.pitch == Pitch::Proportional && plan.narrowed.count(code)) *rows = narrow_rows(*rows);
+    return {*rows, int(i)};
+  }
+  return {block_element(cp, plan.cell), -1};
 }
 
 std::vector<uint8_t> encode_record(const Rows& rows, unsigned height, bool proportional) {
@@ -283,33 +543,28 @@ std::vector<uint8_t> encode_record(const Rows& rows, unsigned height, bool propo
   return rec;
 }
 
-std::vector<uint8_t> encode_fon(const PsfFont& font, bool proportional) {
+std::vector<uint8_t> encode_fon(const Plan& plan) {
   std::vector<uint8_t> out;
   for (unsigned code = 33; code <= 254; ++code) {
-    auto rec = encode_record(glyph_for(font, kCp437[code]), font.height, proportional);
+    auto rec = encode_record(compose_glyph(plan, code).rows, plan.cell,
+                             plan.pitch == Pitch::Proportional);
     out.insert(out.end(), rec.begin(), rec.end());
   }
   return out;
 }
 
-std::vector<unsigned> missing_codes(const PsfFont& font) {
+std::vector<unsigned> missing_codes(const Plan& plan) {
   std::vector<unsigned> out;
   for (unsigned code = 33; code <= 254; ++code)
-    if (glyph_for(font, kCp437[code]).empty()) out.push_back(code);
+    if (compose_glyph(plan, code).rows.empty()) out.push_back(code);
   return out;
 }
 
-std::string emit_text_font(const PsfFont& font, const PsfFont* fallback) {
+std::string emit_text_font(const Plan& plan) {
   std::string out;
   char buf[16];
   for (unsigned code = 0; code < 256; ++code) {
-    Rows rows = code == 0 ? Rows{} : glyph_for(font, kCp437[code]);
-    if (rows.empty() && code != 0 && fallback) {
-      // A character only the smaller font has: its rows doubled.
-      Rows small = glyph_for(*fallback, kCp437[code]);
-      for (uint8_t row : small)
-        for (unsigned k = 0; k < 16 / fallback->height; ++k) rows.push_back(row);
-    }
+    Rows rows = code == 0 ? Rows{} : compose_glyph(plan, code).rows;
     for (unsigned r = 0; r < 16; ++r) {
       uint8_t v = r < rows.size() ? rows[r] : 0;
       std::snprintf(buf, sizeof buf, "0x%02X,%s", v, r == 15 ? "\n" : " ");
@@ -318,5 +573,4 @@ std::string emit_text_font(const PsfFont& font, const PsfFont* fallback) {
   }
   return out;
 }
-
 }  // namespace fontlib
