@@ -15,6 +15,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libncurses-dev                           # the companions' text-mode forms
   xvfb xauth xdotool x11-apps python3      # the window smoke test
+  clang libclang-rt-14-dev                 # the sanitizer stage and libFuzzer
 )
 
 missing=()

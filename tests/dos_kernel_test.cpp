@@ -188,9 +188,13 @@ TEST_F(DosKernelTest, FindRecordHoldsAttributesPackedTimeSizeAndNameAtItsOffset)
   ASSERT_EQ(kernel().find_first("*.TXT", 0), 0);
   EXPECT_STREQ(reinterpret_cast<char*>(bytes + 1 + 0x1E), "REPORT.TXT");
   EXPECT_EQ(record->attributes, ATTR_ARCHIVE);
-  EXPECT_EQ(record->size, 1234u);
-  EXPECT_EQ(record->date, (14 << 9) | (6 << 5) | 15);
-  EXPECT_EQ(record->time, (9 << 11) | (30 << 5) | 21);
+  // The packed fields are copied out: the checks take references, which
+  // must not point at misaligned members.
+  const uint32_t size = record->size;
+  const uint16_t date = record->date, time = record->time;
+  EXPECT_EQ(size, 1234u);
+  EXPECT_EQ(date, (14 << 9) | (6 << 5) | 15);
+  EXPECT_EQ(time, (9 << 11) | (30 << 5) | 21);
   EXPECT_EQ(bytes[0], 0xEE);
   EXPECT_EQ(bytes[sizeof bytes - 1], 0xEE);
   EXPECT_EQ(kernel().get_dta(), record);

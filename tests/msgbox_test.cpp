@@ -105,7 +105,8 @@ TEST_F(MsgBoxTest, HelpButtonAndF1ShowTheInfoBoxAndLeaveTheQuestionOpen) {
 TEST_F(MsgBoxTest, HelpButtonSitsAfterTheAnswerButtons) {
   const std::pair<uint16_t, uint16_t> cases[] = {
       {MB_OK, 70}, {MB_OK_CANCEL, 130}, {MB_YES_NO, 130}, {MB_YES_NO_CANCEL, 190}, {9, 70}};
-  for (auto [set, x] : cases) {
+  for (const auto& row : cases) {
+    const uint16_t set = row.first, x = row.second;
     input().then([=](host::Machine&) {
       const Window* box = top();
       ASSERT_TRUE(box);

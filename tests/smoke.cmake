@@ -7,3 +7,10 @@ if(ORVANDEL_WITH_SDL)
   set_tests_properties(smoke_sdl_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
     RESOURCE_LOCK x_display)
 endif()
+# The X11, D-Bus and driver libraries SDL loads keep blocks until exit by
+# design (some from modules already unloaded, which no suppression can
+# name); the window's own code is covered by leak checks everywhere else.
+if(ORVANDEL_WITH_SDL AND ORVANDEL_SANITIZE)
+  set_tests_properties(smoke_sdl_window PROPERTIES
+    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+endif()

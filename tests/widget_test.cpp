@@ -159,7 +159,8 @@ TEST_P(WidgetTest, OutOfMemoryLeavesTheWindowExactlyAsBefore) {
       ASSERT_LT(n, 20u) << "never succeeded";
     }
   };
-  for (const auto& [name, make] : makers) check(name, [&] { return make(&window_); }, nullptr);
+  for (const auto& [name, make] : makers)
+    check(name, [&, &make = make] { return make(&window_); }, nullptr);
 
   // A failing list leaves its rows with the caller.
   char* rows[2] = {mem_strdup("a"), mem_strdup("b")};
