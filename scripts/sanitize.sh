@@ -28,6 +28,8 @@ export UBSAN_OPTIONS="log_path=$logs/ubsan:print_stacktrace=1:halt_on_error=1"
 
 status=0
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300 || status=$?
+# What the fuzz targets and the random-input runs did, for the record.
+grep -h -E "^(fuzz_|random_inputs).* (executions|runs)" "$build/Testing/Temporary/LastTest.log" || true
 if compgen -G "$logs/*" >/dev/null; then
   echo "sanitizer reports:"
   for report in "$logs"/*; do
