@@ -3,8 +3,10 @@
 // commands against a DOS kernel over a temporary directory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "desktop/desktop.h"
 #include "lib/assoc_file.h"
 #include "lib/command.h"
+#include "lib/dos_env.h"
 #include "lib/files.h"
 #include "lib/lnk_file.h"
 #include "lib/setup_file.h"
@@ -220,6 +223,56 @@ TEST(AtomicWrite, ReplacesTheFileOrLeavesItAlone) {
   EXPECT_NE(write_file_atomically((dir.path() / "NODIR" / "x").string(), "three"), "");
   EXPECT_FALSE(std::filesystem::exists(path + ".new"));
   EXPECT_EQ(find_case_insensitive(dir.path().string(), "SETUP.INI"), path);
+}
+
+// --- the run's drive map ------------------------------------------------------
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(RunEnvironment, CompanionsNeverWriteOnAReadOnlyDriveWhateverLetterReachesIt) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "ro");
+  ScopedEnv drives("ORVANDEL_DRIVES", "C=" + dir.path().string() + ";E=" + (dir.path() / "ro").string() + ":ro");
+  const std::string message = write_file_atomically((dir.path() / "ro" / "setup.ini").string(), "x");
+  EXPECT_NE(message.find("Write protect error"), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "ro" / "setup.ini"));
+  EXPECT_EQ(write_file_atomically((dir.path() / "setup.ini").string(), "x"), "");
+  testing_support::TempDir outside;
+  EXPECT_NE(write_file_atomically((outside.path() / "setup.ini").string(), "x"), "");
+}
+
+TEST(RunEnvironment, ACompanionWorksInTheDirectoryItWasStartedInNotInItsDosText) {
+  // The shell's kernel named "Journey Two" JOURNE~1 before "Journey One"
+  // appeared; a fresh table would give that alias to "Journey One".
+  testing_support::TempDir dir;
+  const auto two = dir.path() / "Journey Two";
+  std::filesystem::create_directories(two);
+  std::filesystem::create_directories(dir.path() / "Journey One");
+  ScopedEnv drives("ORVANDEL_DRIVES", "D=" + dir.path().string());
+  ScopedEnv dosdir("ORVANDEL_DOSDIR", "D:\\JOURNE~1");
+  const auto old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(two);
+  auto dos = kernel_from_environment();
+  std::filesystem::current_path(old_cwd);
+  EXPECT_EQ(dos->current_host_directory(), two.string());
+  EXPECT_EQ(dos->get_drive(), 3);
+  uint16_t error = 0;
+  EXPECT_EQ(dos->host_path("SETUP.INI", &error, false), (two / "SETUP.INI").string());
 }
 
 // --- the command interpreter -------------------------------------------------

@@ -3,6 +3,9 @@
 // deletion that asks unless /Y is given, never follows a link out of the
 // tree and never takes a drive's root.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -217,6 +220,77 @@ TEST_F(TreeOpsTest, DeltreeRefusesDriveRootsAndReportsWhatItCannotFind) {
   EXPECT_NE(out_.str().find("Cannot delete a directory that holds the root of a drive - C:\\OUTER"),
             std::string::npos) << out_.str();
   EXPECT_EQ(remove({"/Y"}), 1);
+}
+
+TEST_F(TreeOpsTest, NeitherWritesOnAReadOnlyDriveThroughAnyLetterNorOutsideTheDrives) {
+  // E: is read-only; D: reaches the same folder as D:\RO, C: through a link.
+  fs::create_directories(other_.path() / "ro" / "SUB");
+  std::ofstream(other_.path() / "ro" / "SUB" / "KEEP.TXT") << "k";
+  fs::create_directory_symlink(other_.path() / "ro", at("TORO"));
+  write("SRC/A.TXT", "a");
+  host::Options options;
+  options.drives.push_back({'C', root().string()});
+  options.drives.push_back({'D', other_.path().string()});
+  options.drives.push_back({'E', (other_.path() / "ro").string(), /*read_only=*/true});
+  options.host_cwd = root().string();
+  host::DosKernel dos(options, nullptr);
+  std::istringstream none;
+  const auto before = tree(other_.path());
+  for (const char* base : {"E:\\", "D:\\RO\\", "C:\\TORO\\"}) {
+    SCOPED_TRACE(base);
+    const std::string b = base;
+    EXPECT_EQ(xcopy(dos, {"C:\\SRC", b + "NEW", "/E"}, out_), companion::XCOPY_WRITE_ERROR);
+    EXPECT_EQ(xcopy(dos, {"C:\\SRC\\A.TXT", b + "SUB"}, out_), companion::XCOPY_WRITE_ERROR);
+    EXPECT_EQ(deltree(dos, {b + "SUB", "/Y"}, none, out_), 1);
+    EXPECT_EQ(deltree(dos, {b + "SUB\\KEEP.TXT", "/Y"}, none, out_), 1);
+  }
+  EXPECT_EQ(tree(other_.path()), before);
+  EXPECT_NE(out_.str().find("Write protect error - E:\\NEW is on a read-only drive"), std::string::npos)
+      << out_.str();
+  // A host path on no drive of the map.
+  testing_support::TempDir outside;
+  EXPECT_EQ(xcopy(dos, {"C:\\SRC", (outside.path() / "X").string(), "/E"}, out_), companion::XCOPY_WRITE_ERROR);
+  EXPECT_EQ(deltree(dos, {outside.path().string(), "/Y"}, none, out_), 1);
+  EXPECT_TRUE(fs::exists(outside.path()));
+  EXPECT_FALSE(fs::exists(outside.path() / "X"));
+  EXPECT_NE(out_.str().find("is on no drive"), std::string::npos) << out_.str();
+}
+
+TEST_F(TreeOpsTest, XcopyStopsAtTheFirstErrorLeavingNoPartialFileAndTheOldTargetWhole) {
+  write("SRC/1.TXT", "one");
+  write("SRC/2.BIG", std::string(4000, 'b'));
+  write("SRC/3.TXT", "three");
+  write("DEST/2.BIG", "old");
+  // A file size limit stands in for a full disk.
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int status = copy({"C:\\SRC", "C:\\DEST", "/E"});
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, old_signal);
+  EXPECT_EQ(status, companion::XCOPY_WRITE_ERROR);
+  EXPECT_EQ(tree(at("DEST")), Paths({"1.TXT", "2.BIG"})) << "stopped; no scratch file left";
+  EXPECT_EQ(read(at("DEST/2.BIG")), "old");
+  EXPECT_NE(out_.str().find("Cannot copy 2.BIG: "), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("the copy is not complete"), std::string::npos) << out_.str();
+}
+
+TEST_F(TreeOpsTest, XcopyFailsWhereAFileHoldsATargetNameAndSucceedsOnAnEmptyTree) {
+  write("SRC/SUB/A.TXT", "a");
+  write("DEST", "a file, not a directory");
+  write("DEST2/SUB", "a file where the copy needs a directory");
+  EXPECT_EQ(copy({"C:\\SRC", "C:\\DEST", "/E"}), companion::XCOPY_WRITE_ERROR);
+  EXPECT_EQ(read(at("DEST")), "a file, not a directory");
+  EXPECT_EQ(copy({"C:\\SRC", "C:\\DEST2", "/E"}), companion::XCOPY_WRITE_ERROR);
+  EXPECT_EQ(read(at("DEST2/SUB")), "a file where the copy needs a directory");
+  EXPECT_NE(out_.str().find("a file holds its name"), std::string::npos) << out_.str();
+  EXPECT_EQ(read(at("SRC/SUB/A.TXT")), "a");
+  fs::create_directories(at("EMPTY"));
+  EXPECT_EQ(copy({"C:\\EMPTY", "C:\\EMPTYCPY", "/E"}), companion::XCOPY_OK);
+  EXPECT_EQ(copy({"C:\\EMPTY", "C:\\EMPTYCP2"}), companion::XCOPY_OK) << "nothing to copy is a whole copy";
 }
 
 }  // namespace

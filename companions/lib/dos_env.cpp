@@ -13,12 +13,26 @@ std::unique_ptr<host::DosKernel> kernel_from_environment() {
   std::error_code ec;
   options.host_cwd = std::filesystem::current_path(ec).string();
   auto dos = std::make_unique<host::DosKernel>(options, nullptr);
+  // The runner starts us in the host directory of its current directory:
+  // that directory is current here, on the drive the runner named. Its DOS
+  // text is never looked up again, since our name tables are our own.
   const char* dir = std::getenv("ORVANDEL_DOSDIR");
-  if (dir && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':') {
-    dos->select_drive(static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(dir[0])) - 'A'));
-    dos->change_directory(dir);
-  }
+  int drive = -1;
+  if (dir && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':')
+    drive = std::toupper(static_cast<unsigned char>(dir[0])) - 'A';
+  if (!options.host_cwd.empty()) dos->set_current_host_directory(options.host_cwd, drive);
   return dos;
+}
+
+std::string write_refusal(host::DosKernel& dos, const std::string& host_path) {
+  std::error_code ec;
+  const std::filesystem::path p = std::filesystem::absolute(host_path, ec).lexically_normal();
+  const std::filesystem::path real = std::filesystem::weakly_canonical(p, ec);
+  const std::string shown = dos.dos_path(p.string());
+  if (shown.empty() || (!ec && dos.dos_path(real.string()).empty()))
+    return "Access denied - " + p.string() + " is on no drive";
+  if (dos.is_read_only_host(p.string())) return "Write protect error - " + shown + " is on a read-only drive";
+  return "";
 }
 
 std::string resolve_path(host::DosKernel& dos, const std::string& word) {

@@ -16,6 +16,11 @@ namespace companion {
 // process's working directory.
 std::unique_ptr<host::DosKernel> kernel_from_environment();
 
+// Why nothing may be written at `host_path` (a message for the user), or
+// "": it must lie on a drive of the map (through its links too) that is not
+// read-only, whichever letter reaches it.
+std::string write_refusal(host::DosKernel& dos, const std::string& host_path);
+
 // The host path for a DOS path or a host path: words with a drive letter or
 // a backslash are resolved through `dos` (the last component may be new),
 // others are taken as host paths. "" when the directory does not exist.

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "dos_env.h"
+
 namespace companion {
 
 std::optional<std::string> read_text_file(const std::string& path) {
@@ -22,6 +24,8 @@ std::optional<std::string> read_text_file(const std::string& path) {
 }
 
 std::string write_file_atomically(const std::string& path, const std::string& content) {
+  // The drive map of the run decides, not only the host's permissions.
+  if (std::string refusal = write_refusal(*kernel_from_environment(), path); !refusal.empty()) return refusal;
   const std::string temp = path + ".new";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
   if (!f) return "Cannot write " + path + ": " + std::strerror(errno);

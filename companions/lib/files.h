@@ -10,7 +10,8 @@ namespace companion {
 // The whole file, or nothing when it cannot be read.
 std::optional<std::string> read_text_file(const std::string& path);
 // Replaces `path` with `content`. On failure returns a message for the user
-// and leaves the old file as it was; "" on success.
+// and leaves the old file as it was; "" on success. Refused on a read-only
+// drive of the run's drive map and outside its drives.
 std::string write_file_atomically(const std::string& path, const std::string& content);
 // The entry of `dir` whose name equals `name` without regard to case (the
 // shell matches names that way), or `dir/name` when there is none.

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
+
+#include <termios.h>
+#include <unistd.h>
 
 #include "dos_env.h"
 #include "host/dos/kernel.h"
@@ -13,6 +17,8 @@ namespace fs = std::filesystem;
 
 namespace companion {
 namespace {
+
+std::string why(const std::error_code& ec);
 
 struct Words {
   std::vector<std::string> paths;
@@ -100,6 +106,7 @@ class Copier {
     }
     std::sort(entries.begin(), entries.end());
     for (const fs::directory_entry& e : entries) {
+      if (failed_) return;  // the first error ends the copy
       const fs::path name = e.path().filename();
       std::error_code status_ec;
       if (e.is_symlink(status_ec)) {
@@ -112,15 +119,24 @@ class Copier {
     }
   }
 
+  // The copy is written beside the target under a scratch name and renamed
+  // over it once complete: a copy that fails (a full disk) leaves neither a
+  // truncated file nor a half-replaced one behind.
   void file(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
     if (!make_dir(to.parent_path())) return;
     std::error_code ec;
+    if (fs::is_directory(fs::symlink_status(to, ec))) {
+      error("Cannot copy " + relative_dos(shown_as) + ": a directory holds its name");
+      return;
+    }
+    const fs::path scratch = to.parent_path() / ("." + to.filename().string() + ".xcopy-" + std::to_string(::getpid()));
+    fs::copy_file(from, scratch, fs::copy_options::overwrite_existing, ec);
     // A link in the destination is replaced, not written through.
-    if (fs::is_symlink(fs::symlink_status(to, ec))) fs::remove(to, ec);
-    ec.clear();
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(scratch, to, ec);
     if (ec) {
-      error("Cannot copy " + relative_dos(shown_as) + ": " + ec.message());
+      std::error_code ignored;
+      fs::remove(scratch, ignored);
+      error("Cannot copy " + relative_dos(shown_as) + ": " + why(ec));
       return;
     }
     out_ << relative_dos(shown_as) << "\n";
@@ -136,7 +152,7 @@ class Copier {
     // through it would put the copy into another tree.
     std::error_code ec;
     if (fs::is_symlink(fs::symlink_status(to, ec)) && !fs::remove(to, ec)) {
-      error("Cannot replace the link " + relative_dos(shown_as) + ": " + ec.message());
+      error("Cannot replace the link " + relative_dos(shown_as) + ": " + why(ec));
       return;
     }
     if (empty_dirs_ && !make_dir(to)) return;
@@ -152,7 +168,7 @@ class Copier {
     ec.clear();
     fs::copy_symlink(from, to, ec);
     if (ec) {
-      error("Cannot copy " + relative_dos(shown_as) + ": " + ec.message());
+      error("Cannot copy " + relative_dos(shown_as) + ": " + why(ec));
       return;
     }
     out_ << relative_dos(shown_as) << "\n";
@@ -162,8 +178,12 @@ class Copier {
   bool make_dir(const fs::path& dir) {
     std::error_code ec;
     if (fs::is_directory(dir, ec)) return true;
+    if (fs::exists(fs::symlink_status(dir, ec))) {
+      error("Cannot make directory " + shown(dos_, dir) + ": a file holds its name");
+      return false;
+    }
     fs::create_directories(dir, ec);
-    if (ec) error("Cannot make directory " + shown(dos_, dir) + ": " + ec.message());
+    if (ec) error("Cannot make directory " + shown(dos_, dir) + ": " + why(ec));
     return !ec;
   }
 
@@ -178,6 +198,13 @@ class Copier {
   int files_ = 0;
   bool failed_ = false;
 };
+
+// A host error in the user's words; the host's write protection is named
+// the way a read-only drive is.
+std::string why(const std::error_code& ec) {
+  if (ec == std::errc::read_only_file_system) return "Write protect error";
+  return ec.message();
+}
 
 // Asks a yes/no question on the terminal; anything but y is no.
 bool confirm(std::istream& in, std::ostream& out, const std::string& question) {
@@ -223,24 +250,32 @@ int xcopy(host::DosKernel& dos, const std::vector<std::string>& args, std::ostre
   }
   const bool empty_dirs = has(w, 'E');
   Copier copier(dos, out, empty_dirs || has(w, 'S'), empty_dirs);
-  if (fs::is_directory(fs::symlink_status(source, ec))) {
+  const bool tree = fs::is_directory(fs::symlink_status(source, ec));
+  // One file goes into the destination directory, or is the destination.
+  const fs::path to = tree || !fs::is_directory(target, ec) ? target : target / source.filename();
+  if (const std::string refusal = write_refusal(dos, to.string()); !refusal.empty()) {
+    out << refusal << "\n";
+    return XCOPY_WRITE_ERROR;
+  }
+  if (tree) {
     if (within(target, source)) {
       out << "Cannot copy a directory into itself - " << shown(dos, target) << "\n";
       return XCOPY_BAD_USAGE;
     }
     copier.tree(source, target, fs::path{});
   } else {
-    // One file: into the destination directory, or as the destination.
-    const fs::path to = fs::is_directory(target, ec) ? target / source.filename() : target;
-    if (canonical_or_normal(to) == canonical_or_normal(source)) {
+    if (canonical_or_normal(to) == canonical_or_normal(source) || fs::equivalent(to, source, ec)) {
       out << "File cannot be copied onto itself\n";
       return XCOPY_BAD_USAGE;
     }
     copier.file(source, to, source.filename());
   }
+  if (copier.failed()) {
+    out << "Copy stopped after " << copier.files() << " File(s): the copy is not complete\n";
+    return XCOPY_WRITE_ERROR;
+  }
   out << copier.files() << " File(s) copied\n";
-  if (copier.failed()) return XCOPY_WRITE_ERROR;
-  return copier.files() == 0 && !empty_dirs ? XCOPY_NO_FILES : XCOPY_OK;
+  return XCOPY_OK;  // the whole tree, an empty one too
 }
 
 int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::istream& in,
@@ -283,6 +318,13 @@ int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::ist
       status = 1;
       continue;
     }
+    // Deleting changes the directory that holds the entry.
+    if (std::string refusal = write_refusal(dos, p.string()); !refusal.empty() ||
+        !(refusal = write_refusal(dos, p.parent_path().string())).empty()) {
+      out << refusal << "\n";
+      status = 1;
+      continue;
+    }
     if (ask && !confirm(in, out,
                         is_dir ? "Delete directory \"" + name + "\" and all its subdirectories?"
                                : "Delete file \"" + name + "\"?"))
@@ -291,11 +333,30 @@ int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::ist
     // remove_all takes a link away without following it.
     fs::remove_all(p, ec);
     if (ec) {
-      out << "Cannot delete " << name << ": " << ec.message() << "\n";
+      out << "Cannot delete " << name << ": " << why(ec) << "\n";
       status = 1;
     }
   }
   return status;
+}
+
+void pause_after_failure(std::ostream& out) {
+  if (!::isatty(STDIN_FILENO)) return;
+  out << "Press any key to continue . . ." << std::flush;
+  termios saved{};
+  const bool raw = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (raw) {
+    termios t = saved;
+    t.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &t);
+  }
+  char key;
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  if (raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  out << "\n";
 }
 
 }  // namespace companion

@@ -6,6 +6,9 @@
 // Both are careful: neither follows a symbolic link into another tree,
 // XCOPY refuses to copy a directory into itself, and DELTREE refuses the
 // host root, the root of any mapped drive and any directory holding one.
+// Neither writes on a read-only drive (through whichever letter or link)
+// nor outside the drives of the map. XCOPY stops at its first error with a
+// failing status and leaves no partial file behind.
 #pragma once
 #include <iosfwd>
 #include <string>
@@ -29,7 +32,8 @@ enum XcopyStatus : int {
 // the directory `source` into `destination` (the current directory when
 // missing; made when it does not exist). /S adds the subdirectories that
 // hold files, /E all of them, empty ones included. Existing files are
-// replaced. Progress and errors go to `out`.
+// replaced. Progress and errors go to `out`. 0 once everything asked for
+// was copied (an empty tree too), XCOPY_WRITE_ERROR after any failure.
 int xcopy(host::DosKernel& dos, const std::vector<std::string>& args, std::ostream& out);
 
 // DELTREE [/Y] path...: deletes each file or directory with everything in
@@ -37,6 +41,10 @@ int xcopy(host::DosKernel& dos, const std::vector<std::string>& args, std::ostre
 // asked for was deleted (or declined), 1 otherwise.
 int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::istream& in,
             std::ostream& out);
+
+// After a failure, on a terminal: "Press any key to continue . . ." and
+// one key, so the messages are read before the shell takes the screen back.
+void pause_after_failure(std::ostream& out);
 
 // The host directories that must never be deleted: "/" and the root of
 // every drive the kernel maps, each in canonical form.

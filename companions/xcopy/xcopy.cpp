@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   auto dos = companion::kernel_from_environment();
   const std::vector<std::string> args(argv + 1, argv + argc);
   const int status = companion::xcopy(*dos, args, std::cout);
+  if (status != 0) companion::pause_after_failure(std::cout);
   std::cout.flush();
   return status;
 }
