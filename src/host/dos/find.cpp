@@ -1,5 +1,10 @@
-// Find first / find next (4Eh, 4Fh). A search takes its matches when it
-// starts; the record's reserved bytes hold its id, the drive and the pattern.
+// Find first / find next (4Eh, 4Fh). A directory is listed once: its
+// entries with their attributes, size and time go into a listing that every
+// search of that directory shares, and that is read again as soon as the
+// directory may have changed (see DosKernel::listing). A search holds only
+// its listing, its pattern and where it stands; the record's reserved bytes
+// hold its id, the drive and the pattern.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,9 +18,13 @@ namespace host {
 namespace {
 
 constexpr size_t kMaxSearches = 64;
+constexpr size_t kMaxListings = 64;
 constexpr uint8_t kMagic[2] = {'O', 'V'};
 constexpr uint8_t kAttrMatchBits = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
-
+// The coarsest time stamp tick of the file systems we meet (FAT's two
+// seconds): a directory whose times are not older than this at the read may
+// change again without its times moving, so its listing is not kept.
+constexpr int64_t kTimestampTickNs = 2'000'000'000;
 // Reserved bytes: 0 drive (1 = A), 1-11 the pattern, 12 the attributes,
 // 13-14 the next entry, 15-18 the search id, 19-20 a mark.
 void store_state(FindRecord* r, uint8_t drive, const FcbPattern& p, uint8_t attributes,
@@ -28,23 +37,79 @@ void store_state(FindRecord* r, uint8_t drive, const FcbPattern& p, uint8_t attr
   std::memcpy(r->reserved + 19, kMagic, 2);
 }
 
-void fill(FindRecord* r, const FoundEntry& e) {
+void fill(FindRecord* r, const DirListing::Entry& e) {
   r->attributes = e.attributes;
   r->time = e.time;
   r->date = e.date;
   r->size = e.size;
-  std::memset(r->name, 0, sizeof r->name);
-  std::memcpy(r->name, e.dos_name.data(), std::min(e.dos_name.size(), sizeof r->name - 1));
+  std::memcpy(r->name, e.name, sizeof r->name);
 }
 
-FoundEntry found(const std::string& dos_name, const std::string& host_path,
-                 const std::string& host_name, const struct stat& st) {
-  FoundEntry e;
-  e.dos_name = dos_name;
-  e.attributes = host_attributes(host_path, host_name, st);
-  dos_time_date(st.st_mtime, &e.time, &e.date);
-  e.size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t(st.st_size), 0xFFFFFFFFu)) : 0;
+int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// A DOS name in the 11-character form patterns are matched against, as
+// fcb_matches makes it.
+void fcb_form(const std::string& dos_name, char out[11]) {
+  std::memset(out, ' ', 11);
+  if (dos_name == "." || dos_name == "..") {
+    std::memcpy(out, dos_name.data(), dos_name.size());
+    return;
+  }
+  size_t dot = dos_name.find('.');
+  std::string_view name = dos_name;
+  std::string_view base = name.substr(0, std::min<size_t>(dot, 8));
+  std::memcpy(out, base.data(), base.size());
+  if (dot != std::string_view::npos) {
+    std::string_view ext = name.substr(dot + 1, 3);
+    std::memcpy(out + 8, ext.data(), ext.size());
+  }
+}
+
+DirListing::Entry entry(const std::string& dos_name, uint8_t attributes, const struct stat* st) {
+  DirListing::Entry e{};
+  fcb_form(dos_name, e.fcb);
+  std::memcpy(e.name, dos_name.data(), std::min(dos_name.size(), sizeof e.name - 1));
+  e.attributes = attributes;
+  if (st) {
+    dos_time_date(st->st_mtime, &e.time, &e.date);
+    e.size = S_ISREG(st->st_mode) ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t(st->st_size), 0xFFFFFFFFu)) : 0;
+  } else {
+    e.date = (1 << 5) | 1;  // 1 January 1980
+  }
   return e;
+}
+
+// The same attributes as host_attributes, asked relative to the open
+// directory `dir` so the host does not walk the whole path for each entry.
+uint8_t attributes_at(int dir, const char* name, const struct stat& st) {
+  uint8_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= ATTR_DIRECTORY;
+  else if (S_ISREG(st.st_mode)) a |= ATTR_ARCHIVE;
+  else a |= ATTR_SYSTEM;
+  if (name[0] == '.') a |= ATTR_HIDDEN;
+  if (!(st.st_mode & 0222) || ::faccessat(dir, name, W_OK, 0) != 0) a |= ATTR_READ_ONLY;
+  return a;
+}
+
+bool matches(const SearchState& s, const DirListing::Entry& e) {
+  if ((e.attributes & kAttrMatchBits) & ~s.mask) return false;
+  if (s.match_all) return true;
+  for (int i = 0; i < 11; ++i)
+    if (s.pattern.field[i] != '?' && s.pattern.field[i] != e.fcb[i]) return false;
+  return true;
+}
+
+const DirListing::Entry& at(const SearchState& s, size_t position) {
+  return position < 2 ? s.listing->dots[position] : s.listing->entries[position - 2];
+}
+
+// The position of the first match at or after `from`; past the end when
+// there is none.
+size_t next_match(const SearchState& s, size_t from) {
+  const size_t end = s.listing->entries.size() + 2;
+  if (from < 2 && !s.dots) from = 2;
+  while (from < end && !matches(s, at(s, from))) ++from;
+  return from;
 }
 
 // The volume label: the drive's host folder name, as DOS shows labels.
@@ -92,6 +157,50 @@ void dos_time_date(time_t when, uint16_t* time, uint16_t* date) {
   *date = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
+std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir,
+                                                    const std::shared_ptr<const DirTable>& table) {
+  struct stat st;
+  if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
+  auto kept = listings_.find(host_dir);
+  if (kept != listings_.end()) {
+    const DirListing& l = *kept->second;
+    if (l.reusable && l.table == table && l.writes == writes_ && l.device == uint64_t(st.st_dev) &&
+        l.inode == uint64_t(st.st_ino) && l.mtime_ns == nanoseconds(st.st_mtim) &&
+        l.ctime_ns == nanoseconds(st.st_ctim))
+      return kept->second;
+    listings_.erase(kept);
+  }
+
+  struct timespec read_at;
+  ::clock_gettime(CLOCK_REALTIME, &read_at);
+  auto l = std::make_shared<DirListing>();
+  l->table = table;
+  l->device = uint64_t(st.st_dev);
+  l->inode = uint64_t(st.st_ino);
+  l->mtime_ns = nanoseconds(st.st_mtim);
+  l->ctime_ns = nanoseconds(st.st_ctim);
+  l->writes = writes_;
+  const int64_t settled = nanoseconds(read_at) - kTimestampTickNs;
+  l->reusable = l->mtime_ns < settled && l->ctime_ns < settled;
+  const uint8_t own = host_attributes(host_dir, "", st);
+  l->dots[0] = entry(".", own, &st);
+  l->dots[1] = entry("..", own, &st);
+  int dir = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return nullptr;
+  l->entries.reserve(table->entries.size());
+  for (const NamedEntry& n : table->entries) {
+    struct stat es;
+    if (::fstatat(dir, n.host_name.c_str(), &es, 0) != 0) continue;  // gone, or a dangling link
+    l->entries.push_back(entry(n.dos_name, attributes_at(dir, n.host_name.c_str(), es), &es));
+  }
+  ::close(dir);
+  if (l->reusable) {
+    if (listings_.size() >= kMaxListings) listings_.erase(listings_.begin());
+    listings_[host_dir] = l;
+  }
+  return l;
+}
+
 uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
   ResolvedPath r;
   uint16_t error = resolve(pattern, Want::kParent, &r);
@@ -104,38 +213,34 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
   if (!table) return fail(DOSERR_PATH_NOT_FOUND);
 
   auto search = std::make_unique<Search>();
-  bool in_root = r.components.empty();
+  search->pattern = *fcb;
+  search->match_all = std::all_of(fcb->field, fcb->field + 11, [](char c) { return c == '?'; });
+  const bool in_root = r.components.empty();
   uint8_t mask = static_cast<uint8_t>(attributes);
+  search->mask = mask;
   if ((mask & (kAttrMatchBits | ATTR_VOLUME)) == ATTR_VOLUME) {
     // A volume label is only found when asked for alone, and only in a root.
     std::string label = volume_label(drives_[r.drive].host_root, r.drive);
-    if (in_root && fcb_matches(*fcb, label)) {
-      FoundEntry e{label, ATTR_VOLUME, 0, (1 << 5) | 1, 0};
-      search->entries.push_back(e);
-    }
+    auto l = std::make_shared<DirListing>();
+    if (in_root && fcb_matches(*fcb, label)) l->entries.push_back(entry(label, ATTR_VOLUME, nullptr));
+    search->listing = std::move(l);
+    search->mask = ATTR_VOLUME;
+    search->match_all = true;  // matched already
   } else {
-    struct stat st;
-    if (!in_root && (mask & ATTR_DIRECTORY) && ::stat(r.host_parent.c_str(), &st) == 0) {
-      for (const char* dots : {".", ".."})
-        if (fcb_matches(*fcb, dots)) search->entries.push_back(found(dots, r.host_parent, "", st));
-    }
-    for (const NamedEntry& n : table->entries) {
-      if (!fcb_matches(*fcb, n.dos_name)) continue;
-      std::string host = join_host(r.host_parent, n.host_name);
-      if (::stat(host.c_str(), &st) != 0) continue;
-      FoundEntry e = found(n.dos_name, host, n.host_name, st);
-      if ((e.attributes & kAttrMatchBits) & ~mask) continue;
-      search->entries.push_back(std::move(e));
-    }
+    search->listing = listing(r.host_parent, table);
+    if (!search->listing) return fail(DOSERR_PATH_NOT_FOUND);
+    search->dots = !in_root && (mask & ATTR_DIRECTORY);
   }
-  if (search->entries.empty()) return fail(fcb->has_wildcards ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND);
+  const size_t first = next_match(*search, 0);
+  if (first >= search->listing->entries.size() + 2)
+    return fail(fcb->has_wildcards ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND);
 
   search->id = next_search_id_++;
   if (next_search_id_ == 0) next_search_id_ = 1;
-  search->next = 1;
-  fill(dta_, search->entries[0]);
+  fill(dta_, at(*search, first));
+  search->next = next_match(*search, first + 1);
   store_state(dta_, r.drive, *fcb, mask, 1, search->id);
-  if (search->entries.size() > 1) {
+  if (search->next < search->listing->entries.size() + 2) {
     if (searches_.size() >= kMaxSearches) searches_.erase(searches_.begin());  // the oldest
     searches_.push_back(std::move(search));
   }
@@ -147,15 +252,16 @@ uint16_t DosKernel::find_next() {
   uint32_t id;
   std::memcpy(&id, r->reserved + 15, 4);
   if (std::memcmp(r->reserved + 19, kMagic, 2) != 0) return fail(DOSERR_NO_MORE_FILES);
-  auto it = std::find_if(searches_.begin(), searches_.end(),
+  // The search going on is nearly always the newest.
+  auto it = std::find_if(searches_.rbegin(), searches_.rend(),
                          [id](const std::unique_ptr<Search>& s) { return s->id == id; });
-  if (it == searches_.end()) return fail(DOSERR_NO_MORE_FILES);
+  if (it == searches_.rend()) return fail(DOSERR_NO_MORE_FILES);
   Search& s = **it;
-  fill(r, s.entries[s.next]);
-  ++s.next;
-  uint16_t next = static_cast<uint16_t>(std::min<size_t>(s.next, 0xFFFF));
+  fill(r, at(s, s.next));
+  s.next = next_match(s, s.next + 1);
+  uint16_t next = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
   std::memcpy(r->reserved + 13, &next, 2);
-  if (s.next >= s.entries.size()) searches_.erase(it);  // nothing more to give
+  if (s.next >= s.listing->entries.size() + 2) searches_.erase(std::next(it).base());  // nothing more to give
   return 0;
 }
 

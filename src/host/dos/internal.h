@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,17 +47,40 @@ struct ResolvedPath {
   std::string dos_full() const;
 };
 
-// A search of 4Eh/4Fh: the matches, taken when it started.
-struct FoundEntry {
-  std::string dos_name;
-  uint8_t attributes;
-  uint16_t time, date;
-  uint32_t size;
+// One directory's entries as 4Eh/4Fh hand them out, with the attributes,
+// size and time asked of the host once per entry when the listing was read.
+// Searches of the directory share it while the directory is unchanged.
+struct DirListing {
+  struct Entry {
+    char fcb[11];   // the name in its 11-character pattern form
+    char name[13];  // "NAME.EXT", terminated
+    uint8_t attributes;
+    uint16_t time, date;
+    uint32_t size;
+  };
+  std::vector<Entry> entries;  // in name-table order
+  Entry dots[2];               // "." and "..": the directory's own figures
+  // What the listing was read from, to tell whether it still holds.
+  std::shared_ptr<const DirTable> table;
+  uint64_t device = 0, inode = 0;
+  int64_t mtime_ns = 0, ctime_ns = 0;
+  uint64_t writes = 0;     // the kernel's write count at the read
+  bool reusable = false;   // the directory had not changed for a while
 };
-struct DosKernel::Search {
+
+// A search of 4Eh/4Fh: its listing, what it matches and where it stands.
+// Position 0 and 1 are "." and "..", then the listing's entries.
+struct SearchState {
+  std::shared_ptr<const DirListing> listing;
+  FcbPattern pattern{};
+  bool match_all = false;  // the pattern is all wildcards
+  bool dots = false;       // "." and ".." come first (a subdirectory, directories asked for)
+  uint8_t mask = 0;
+  size_t next = 0;   // the position of the next match
+  size_t given = 1;  // entries handed out so far
+};
+struct DosKernel::Search : SearchState {
   uint32_t id = 0;
-  std::vector<FoundEntry> entries;
-  size_t next = 0;
 };
 
 // DOS attributes of a host entry: directory, read-only when we cannot write

@@ -35,6 +35,8 @@ namespace host {
 
 class Machine;
 class NameCache;
+struct DirListing;
+struct DirTable;
 struct ResolvedPath;
 
 // The sectors-per-cluster, clusters and bytes-per-sector figures of a host
@@ -80,6 +82,9 @@ class DosKernel {
   FindRecord* get_dta() const { return dta_; }
   uint16_t find_first(const char* pattern, uint16_t attributes);
   uint16_t find_next();
+  // Tells the kernel that host files may have changed behind its back (a
+  // started program ran), so no listing read before is used again.
+  void note_outside_writes() { ++writes_; }
 
   // --- Streams (dos_fopen ...). Null or EOF on failure; `last_error` says why.
   DosFile* fopen(const char* path, const char* mode);
@@ -170,6 +175,11 @@ class DosKernel {
   enum class Want : uint8_t { kExisting, kParent };
   uint16_t resolve(const char* dos_path, Want want, ResolvedPath* out);
 
+  // find.cpp: the listing of a host directory, read again unless the
+  // one kept still holds.
+  std::shared_ptr<const DirListing> listing(const std::string& host_dir,
+                                            const std::shared_ptr<const DirTable>& table);
+
   // streams.cpp
   bool valid(DosFile* file);  // one of our open streams (else error 6)
   void settle(DosFile* file);
@@ -190,6 +200,8 @@ class DosKernel {
   FindRecord default_dta_{};
   FindRecord* dta_ = &default_dta_;
   std::vector<std::unique_ptr<Search>> searches_;
+  std::map<std::string, std::shared_ptr<const DirListing>> listings_;  // by host directory
+  uint64_t writes_ = 0;  // files written through the kernel (streams) or by programs
   uint32_t next_search_id_ = 1;
   std::unordered_set<DosFile*> files_;
   uint16_t last_error_ = 0;

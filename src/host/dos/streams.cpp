@@ -112,6 +112,7 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
     return nullptr;
   }
   if (!r.exists) names_->invalidate(r.host_parent);
+  if (writes) ++writes_;  // "w" empties the file
   auto* f = new DosFile;
   f->fp = fp;
   f->text = !m->binary;
@@ -131,6 +132,7 @@ bool DosKernel::valid(DosFile* file) {
 
 int DosKernel::fclose(DosFile* file) {
   if (!valid(file)) return DOS_EOF;
+  if (file->writable) ++writes_;  // what was buffered lands now
   int r = std::fclose(file->fp);
   files_.erase(file);
   delete file;
@@ -205,6 +207,7 @@ int DosKernel::fputc(int c, DosFile* file) {
     return DOS_EOF;
   }
   switch_to(file, DosFile::Last::kWrite);
+  ++writes_;
   unsigned char byte = static_cast<unsigned char>(c);
   if ((file->text && byte == '\n' && std::putc('\r', file->fp) == EOF) || std::putc(byte, file->fp) == EOF) {
     file->flags |= DOSFILE_ERROR;
@@ -228,6 +231,7 @@ size_t DosKernel::fwrite(const void* buffer, size_t size, size_t count, DosFile*
   }
   if (!file->text) {
     switch_to(file, DosFile::Last::kWrite);
+    ++writes_;
     size_t put = std::fwrite(buffer, size, count, file->fp);
     if (put < count) file->flags |= DOSFILE_ERROR;
     return put;

@@ -1,0 +1,123 @@
+// Find first / find next share one listing per directory: re-used while the
+// directory and the machine leave it alone, read again as soon as either
+// may have changed it, while 43h keeps asking the host.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/dos/kernel.h"
+#include "support/machine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Found {
+  std::string name;
+  uint32_t size;
+  uint8_t attributes;
+  bool operator==(const Found& o) const {
+    return name == o.name && size == o.size && attributes == o.attributes;
+  }
+};
+
+class DosListingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c_ = tmp_.path() / "c";
+    fs::create_directories(c_ / "DIR");
+    write("DIR/A.TXT", "abc");
+    write("DIR/B.TXT", "");
+    host::Options options;
+    options.drives.push_back({'C', c_.string()});
+    options.host_cwd = c_.string();
+    kernel_ = std::make_unique<host::DosKernel>(options, [](uint16_t, uint16_t) { return uint8_t{3}; });
+    kernel_->set_dta(&record_);
+  }
+  void write(const std::string& name, const std::string& content) {
+    std::ofstream(c_ / name, std::ios::binary) << content;
+  }
+  std::vector<Found> find(const char* pattern = "C:\\DIR\\*.*") {
+    std::vector<Found> out;
+    for (uint16_t e = kernel_->find_first(pattern, ATTR_DIRECTORY); e == 0; e = kernel_->find_next())
+      out.push_back({record_.name, record_.size, record_.attributes});
+    return out;
+  }
+  // Directory times that the timestamp tick no longer blurs.
+  static void settle() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+
+  testing_support::TempDir tmp_;
+  fs::path c_;
+  std::unique_ptr<host::DosKernel> kernel_;
+  FindRecord record_{};
+};
+
+TEST_F(DosListingTest, ASettledListingIsReusedUntilTheDirectoryOrTheMachineChangesIt) {
+  const uint8_t file = ATTR_ARCHIVE, dir = ATTR_DIRECTORY;
+  settle();
+  const std::vector<Found> first{{".", 0, dir}, {"..", 0, dir}, {"A.TXT", 3, file}, {"B.TXT", 0, file}};
+  ASSERT_EQ(find(), first);
+  // A size changed behind the directory's back is not asked again, but 43h
+  // and an open still ask the host.
+  write("DIR/A.TXT", "abcdef");
+  ::chmod((c_ / "DIR/B.TXT").c_str(), 0444);
+  EXPECT_EQ(find(), first);
+  uint16_t attributes = 0;
+  if (::geteuid() != 0) {
+    ASSERT_EQ(kernel_->get_attributes("C:\\DIR\\B.TXT", &attributes), 0);
+    EXPECT_EQ(attributes, file | ATTR_READ_ONLY);
+  }
+  // A file the machine writes: the listing is read again.
+  DosFile* f = kernel_->fopen("C:\\DIR\\A.TXT", "ab");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(kernel_->fputc('g', f), 'g');
+  kernel_->fclose(f);
+  std::vector<Found> now = find();
+  ASSERT_EQ(now.size(), 4u);
+  EXPECT_EQ(now[2], (Found{"A.TXT", 7, file}));
+  // A program that ran may have written anything.
+  write("DIR/A.TXT", "");
+  kernel_->note_outside_writes();
+  EXPECT_EQ(find()[2], (Found{"A.TXT", 0, file}));
+  // An entry made from outside moves the directory's times: seen at once.
+  write("DIR/C.TXT", "12");
+  now = find();
+  ASSERT_EQ(now.size(), 5u);
+  EXPECT_EQ(now[4], (Found{"C.TXT", 2, file}));
+}
+
+// A directory changed a moment ago may change again within the same tick of
+// its times, so its listing is read again for every search.
+TEST_F(DosListingTest, AFreshlyChangedDirectoryIsReadForEverySearch) {
+  ASSERT_EQ(find("C:\\DIR\\A.TXT")[0], (Found{"A.TXT", 3, ATTR_ARCHIVE}));
+  write("DIR/A.TXT", "abcdef");
+  EXPECT_EQ(find("C:\\DIR\\A.TXT")[0], (Found{"A.TXT", 6, ATTR_ARCHIVE}));
+}
+
+// Searches left unfinished hold only their place in the shared listing; the
+// newest ones go on where they stood.
+TEST_F(DosListingTest, AbandonedSearchesLeaveTheNewestOnesWorking) {
+  std::vector<FindRecord> records(200);
+  for (FindRecord& r : records) {
+    kernel_->set_dta(&r);
+    ASSERT_EQ(kernel_->find_first("C:\\DIR\\*.TXT", 0), 0);
+    EXPECT_STREQ(r.name, "A.TXT");
+  }
+  for (size_t i = records.size() - 64; i < records.size(); ++i) {
+    kernel_->set_dta(&records[i]);
+    ASSERT_EQ(kernel_->find_next(), 0);
+    EXPECT_STREQ(records[i].name, "B.TXT");
+    EXPECT_EQ(kernel_->find_next(), DOSERR_NO_MORE_FILES);
+  }
+  kernel_->set_dta(&records[0]);  // the oldest were let go
+  EXPECT_EQ(kernel_->find_next(), DOSERR_NO_MORE_FILES);
+}
+
+}  // namespace
