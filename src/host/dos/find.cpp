@@ -6,9 +6,12 @@
 // hold its id, the drive and the pattern.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <ctime>
 
@@ -65,31 +68,87 @@ void fcb_form(const std::string& dos_name, char out[11]) {
   }
 }
 
-DirListing::Entry entry(const std::string& dos_name, uint8_t attributes, const struct stat* st) {
+// What a listing keeps of a host entry's status.
+struct Status {
+  mode_t mode;
+  uint64_t size;
+  time_t mtime;
+};
+
+DirListing::Entry entry(const std::string& dos_name, uint8_t attributes, const Status* st) {
   DirListing::Entry e{};
   fcb_form(dos_name, e.fcb);
   std::memcpy(e.name, dos_name.data(), std::min(dos_name.size(), sizeof e.name - 1));
   e.attributes = attributes;
   if (st) {
-    dos_time_date(st->st_mtime, &e.time, &e.date);
-    e.size = S_ISREG(st->st_mode) ? static_cast<uint32_t>(std::min<uint64_t>(uint64_t(st->st_size), 0xFFFFFFFFu)) : 0;
+    dos_time_date(st->mtime, &e.time, &e.date);
+    e.size = S_ISREG(st->mode) ? static_cast<uint32_t>(std::min<uint64_t>(st->size, 0xFFFFFFFFu)) : 0;
   } else {
     e.date = (1 << 5) | 1;  // 1 January 1980
   }
   return e;
 }
 
-// The same attributes as host_attributes, asked relative to the open
-// directory `dir` so the host does not walk the whole path for each entry.
-uint8_t attributes_at(int dir, const char* name, const struct stat& st) {
-  uint8_t a = 0;
-  if (S_ISDIR(st.st_mode)) a |= ATTR_DIRECTORY;
-  else if (S_ISREG(st.st_mode)) a |= ATTR_ARCHIVE;
-  else a |= ATTR_SYSTEM;
-  if (name[0] == '.') a |= ATTR_HIDDEN;
-  if (!(st.st_mode & 0222) || ::faccessat(dir, name, W_OK, 0) != 0) a |= ATTR_READ_ONLY;
-  return a;
+// Local file systems whose write permission is the mode bits (with ACLs
+// that never restrict the owner), the immutable flag and the mount's
+// read-only flag, and nothing their driver decides on its own.
+bool plain_permissions(const struct statfs& fs) {
+  constexpr long kPlain[] = {0xEF53 /* ext2-4 */, 0x58465342 /* xfs */, 0x9123683E /* btrfs */,
+                             0x01021994 /* tmpfs */};
+  return !(fs.f_flags & ST_RDONLY) &&
+         std::find(std::begin(kPlain), std::end(kPlain), long(fs.f_type)) != std::end(kPlain);
 }
+
+// Asks the host about the entries of one open directory, relative to it so
+// the host does not walk the whole path for each entry. Read-only means not
+// writable by us, as access() says; where the answer is certain without
+// asking (our own entry with its owner write bit, on the directory's own
+// writable mount of a plain file system, not immutable) the host is not
+// asked twice.
+class EntryProbe {
+ public:
+  EntryProbe(int dir) : dir_(dir), uid_(::getuid()) {
+    struct statfs fs;
+    struct statx self;
+    if (::fstatfs(dir, &fs) == 0 && plain_permissions(fs) &&
+        ::statx(dir, "", AT_EMPTY_PATH, STATX_MNT_ID, &self) == 0 && (self.stx_mask & STATX_MNT_ID)) {
+      owner_shortcut_ = true;
+      mount_ = self.stx_mnt_id;
+    }
+  }
+
+  // False when the entry is gone (or a dangling link).
+  bool probe(const char* name, Status* st, uint8_t* attributes) const {
+    struct statx x;
+    if (::statx(dir_, name, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID, &x) != 0)
+      return false;
+    st->mode = x.stx_mode;
+    st->size = x.stx_size;
+    st->mtime = x.stx_mtime.tv_sec;
+    uint8_t a = 0;
+    if (S_ISDIR(x.stx_mode)) a |= ATTR_DIRECTORY;
+    else if (S_ISREG(x.stx_mode)) a |= ATTR_ARCHIVE;
+    else a |= ATTR_SYSTEM;  // devices, pipes, sockets: nothing to open as a file
+    if (name[0] == '.') a |= ATTR_HIDDEN;
+    if (!(x.stx_mode & 0222) || !writable(name, x)) a |= ATTR_READ_ONLY;
+    *attributes = a;
+    return true;
+  }
+
+ private:
+  bool writable(const char* name, const struct statx& x) const {
+    const bool certain = owner_shortcut_ && x.stx_uid == uid_ && (x.stx_mode & S_IWUSR) &&
+                         (x.stx_mask & STATX_MNT_ID) && x.stx_mnt_id == mount_ &&
+                         (x.stx_attributes_mask & STATX_ATTR_IMMUTABLE) &&
+                         !(x.stx_attributes & STATX_ATTR_IMMUTABLE);
+    return certain || ::faccessat(dir_, name, W_OK, 0) == 0;
+  }
+
+  int dir_;
+  uid_t uid_;
+  bool owner_shortcut_ = false;
+  uint64_t mount_ = 0;
+};
 
 bool matches(const SearchState& s, const DirListing::Entry& e) {
   if ((e.attributes & kAttrMatchBits) & ~s.mask) return false;
@@ -183,15 +242,18 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
   const int64_t settled = nanoseconds(read_at) - kTimestampTickNs;
   l->reusable = l->mtime_ns < settled && l->ctime_ns < settled;
   const uint8_t own = host_attributes(host_dir, "", st);
-  l->dots[0] = entry(".", own, &st);
-  l->dots[1] = entry("..", own, &st);
+  const Status dir_status{st.st_mode, uint64_t(st.st_size), st.st_mtime};
+  l->dots[0] = entry(".", own, &dir_status);
+  l->dots[1] = entry("..", own, &dir_status);
   int dir = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return nullptr;
+  const EntryProbe probe(dir);
   l->entries.reserve(table->entries.size());
   for (const NamedEntry& n : table->entries) {
-    struct stat es;
-    if (::fstatat(dir, n.host_name.c_str(), &es, 0) != 0) continue;  // gone, or a dangling link
-    l->entries.push_back(entry(n.dos_name, attributes_at(dir, n.host_name.c_str(), es), &es));
+    Status es;
+    uint8_t attributes;
+    if (probe.probe(n.host_name.c_str(), &es, &attributes))
+      l->entries.push_back(entry(n.dos_name, attributes, &es));
   }
   ::close(dir);
   if (l->reusable) {
