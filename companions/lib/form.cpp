@@ -11,7 +11,7 @@ enum : int { KEY_CTRL_S = 19, KEY_ESCAPE = 27, KEY_TAB = 9, KEY_DEL_ASCII = 127 
 
 class FormScreen {
  public:
-  explicit FormScreen(Form& form) : form_(form) {}
+  explicit FormScreen(Form& form) : form_(form), entered_value_(form.fields.at(0).value) {}
 
   bool run() {
     initscr();
@@ -84,8 +84,11 @@ class FormScreen {
 
   void go_to(int field) {
     const int n = static_cast<int>(form_.fields.size());
+    if (form_.field_changed && current().value != entered_value_)
+      message_ = form_.field_changed(form_.fields, field_);
     field_ = std::clamp(field, 0, n - 1);
     caret_ = current().value.size();
+    entered_value_ = current().value;
   }
 
   bool try_save() {
@@ -189,6 +192,7 @@ class FormScreen {
   bool modified_ = false;
   bool saved_once_ = false;
   std::string message_;
+  std::string entered_value_;  // the current field's value when the caret came to it
 };
 
 }  // namespace

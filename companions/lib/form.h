@@ -23,8 +23,11 @@ struct Form {
   bool rows_editable = false;
   std::function<FormField()> new_row;  // with rows_editable
   // Saves the fields: "" on success, else a message; `bad_field` may be set
-  // to the field to go back to.
-  std::function<std::string(const std::vector<FormField>&, int& bad_field)> save;
+  // to the field to go back to. It may change the fields it saves.
+  std::function<std::string(std::vector<FormField>&, int& bad_field)> save;
+  // Called when the caret leaves a field whose value changed there; may
+  // change other fields and returns a message to show ("" for none).
+  std::function<std::string(std::vector<FormField>&, int field)> field_changed;
 };
 
 // Runs the form until the user leaves it. Returns true when it was saved

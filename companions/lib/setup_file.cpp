@@ -8,7 +8,7 @@ namespace companion {
 
 const std::array<SetupLine, SETUP_VALUES>& setup_lines() {
   static const std::array<SetupLine, SETUP_VALUES> lines = {{
-      {"Video mode (6 CGA, 50 VGA)", 0, 255, 6},
+      {"Video mode (6 CGA, 50 VGA)", 6, 51, 6},
       {"Active title bar", 0, 255, 0},
       {"Inactive title bar", 0, 255, 0},
       {"Title text", 0, 255, 1},
@@ -96,10 +96,47 @@ std::string check_setup_value(int index, const std::string& value) {
   for (char c : value)
     if (!std::isdigit(static_cast<unsigned char>(c)))
       return where + ": digits only";
+  if (index == 0 && !mode_family(value))
+    return where + ": 6 or 14-19 with the 8-pixel fonts, 38 or 46-51 with the 16-pixel fonts";
   const long n = std::strtol(value.c_str(), nullptr, 10);
   if (n < line.minimum || n > line.maximum)
     return where + ": from " + std::to_string(line.minimum) + " to " + std::to_string(line.maximum);
   return "";
+}
+
+std::optional<ColourFamily> mode_family(const std::string& mode_line) {
+  if (mode_line.empty() || mode_line.size() > 3 ||
+      mode_line.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  long mode = std::strtol(mode_line.c_str(), nullptr, 10);
+  if (mode >= 20) mode -= 32;  // the 16-pixel fonts
+  switch (mode) {
+    case 6: case 14: case 15: case 17: return ColourFamily::TwoColour;
+    case 16: case 18: case 19: return ColourFamily::Indexed;
+    default: return std::nullopt;
+  }
+}
+
+const std::array<long, SETUP_COLOURS>& colour_set(ColourFamily family) {
+  static const std::array<long, SETUP_COLOURS> two_colour = [] {
+    std::array<long, SETUP_COLOURS> set{};
+    for (int i = 0; i < SETUP_COLOURS; ++i) set[i] = setup_lines()[SETUP_FIRST_COLOUR + i].fallback;
+    return set;
+  }();
+  // Blue title bars with white text, grey windows, a cyan desktop.
+  static const std::array<long, SETUP_COLOURS> indexed = {1, 8, 15, 7, 7, 1, 8, 15, 0, 15,
+                                                          8, 3, 15, 0, 15, 11, 0, 15, 8, 1};
+  return family == ColourFamily::TwoColour ? two_colour : indexed;
+}
+
+std::optional<ColourFamily> follow_mode_family(SetupValues& values,
+                                               std::optional<ColourFamily>& colours_for) {
+  const auto family = mode_family(values[0]);
+  if (!family || family == colours_for) return std::nullopt;
+  colours_for = family;
+  for (int i = 0; i < SETUP_COLOURS; ++i)
+    values[SETUP_FIRST_COLOUR + i] = std::to_string(colour_set(*family)[i]);
+  return family;
 }
 
 std::string format_setup(const SetupValues& values) {

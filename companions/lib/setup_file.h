@@ -4,6 +4,7 @@
 // SCRNSVRS. The shell keeps at most 12 characters of a line.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 
 namespace companion {
@@ -32,6 +33,24 @@ SetupValues default_setup();
 SetupValues parse_setup(const std::string& text);
 // "" when value `index` is acceptable, else a message naming the line.
 std::string check_setup_value(int index, const std::string& value);
+// What a colour byte means in a video mode: a bit pattern of the two-colour
+// modes (0 black, any other white; the desktop fill repeats it across eight
+// pixels), or a colour number of the 16- and 256-colour modes.
+enum class ColourFamily { TwoColour, Indexed };
+enum { SETUP_FIRST_COLOUR = 1, SETUP_COLOURS = 20 };  // indices 1..20: lines 2..21
+// The family of the mode a line-1 value selects (values of 20 and more are
+// the mode + 32 with the 16-pixel fonts); nothing for a mode the shell does
+// not draw in (text mode 3, for one).
+std::optional<ColourFamily> mode_family(const std::string& mode_line);
+// The colour set that reads well in a family: the shell's own defaults for
+// the two-colour modes, the sample setup.ini's for the others.
+const std::array<long, SETUP_COLOURS>& colour_set(ColourFamily family);
+// When line 1 names a mode of another family than the one the colours were
+// made for, that family's colour set goes into lines 2 to 21 and
+// `colours_for` follows. Returns the family switched to, or nothing.
+std::optional<ColourFamily> follow_mode_family(SetupValues& values,
+                                               std::optional<ColourFamily>& colours_for);
+
 // The file's text: 23 lines with CR LF. Values must have been checked.
 std::string format_setup(const SetupValues& values);
 
