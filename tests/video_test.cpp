@@ -85,6 +85,77 @@ TEST(Adapter, ModeSetClearsMemoryAndResetsController) {
   EXPECT_EQ(a.read(0xA000, 100), 0);
 }
 
+uint8_t seq_in(Adapter& a, uint8_t index) {
+  a.port_out(0x3C4, index);
+  return a.port_in(0x3C5);
+}
+
+uint8_t gc_in(Adapter& a, uint8_t index) {
+  a.port_out(0x3CE, index);
+  return a.port_in(0x3CF);
+}
+
+// After a mode set the registers read back through their ports what a VGA
+// BIOS leaves in them, whatever was programmed before.
+TEST(Adapter, ModeSetLeavesTheBiosRegisterValues) {
+  struct Row {
+    uint8_t mode;
+    uint8_t seq[5];  // 00h-04h
+    uint8_t gc[9];   // 00h-08h
+  };
+  const Row rows[] = {
+      {0x03, {0x03, 0x00, 0x03, 0x00, 0x02}, {0, 0, 0, 0, 0, 0x10, 0x0E, 0x00, 0xFF}},
+      {0x06, {0x03, 0x01, 0x01, 0x00, 0x06}, {0, 0, 0, 0, 0, 0x00, 0x0D, 0x0F, 0xFF}},
+      {0x0E, {0x03, 0x01, 0x0F, 0x00, 0x06}, {0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF}},
+      {0x0F, {0x03, 0x01, 0x0F, 0x00, 0x06}, {0, 0, 0, 0, 0, 0x00, 0x05, 0x05, 0xFF}},
+      {0x10, {0x03, 0x01, 0x0F, 0x00, 0x06}, {0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF}},
+      {0x11, {0x03, 0x01, 0x0F, 0x00, 0x06}, {0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF}},
+      {0x12, {0x03, 0x01, 0x0F, 0x00, 0x06}, {0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF}},
+      {0x13, {0x03, 0x01, 0x0F, 0x00, 0x0E}, {0, 0, 0, 0, 0, 0x40, 0x05, 0x0F, 0xFF}},
+      {0x42, {0x03, 0x01, 0x0F, 0x00, 0x06}, {0, 0, 0, 0, 0, 0x00, 0x05, 0x0F, 0xFF}},  // unknown: as 0Eh
+  };
+  Adapter a;
+  for (const Row& row : rows) {
+    for (uint8_t i = 0; i < 5; ++i) {
+      a.port_out(0x3C4, i);
+      a.port_out(0x3C5, 0xFF);
+    }
+    for (uint8_t i = 0; i < 9; ++i) gc(a, i, 0x5A);
+    a.set_mode(row.mode);
+    for (uint8_t i = 0; i < 5; ++i)
+      EXPECT_EQ(seq_in(a, i), row.seq[i]) << "mode " << std::hex << int(row.mode) << ", SR" << int(i);
+    for (uint8_t i = 0; i < 9; ++i)
+      EXPECT_EQ(gc_in(a, i), row.gc[i]) << "mode " << std::hex << int(row.mode) << ", GC" << int(i);
+    EXPECT_EQ(a.map_mask(), row.seq[2]);
+  }
+}
+
+// Each register keeps the bits the card implements and drops the others.
+TEST(Adapter, RegistersReadBackTheirImplementedBits) {
+  struct Row {
+    bool sequencer;
+    uint8_t index, bits;
+  };
+  const Row rows[] = {
+      {true, 0x00, 0x03}, {true, 0x01, 0x3D}, {true, 0x02, 0x0F}, {true, 0x03, 0x3F},
+      {true, 0x04, 0x0E}, {false, 0x00, 0x0F}, {false, 0x01, 0x0F}, {false, 0x02, 0x0F},
+      {false, 0x03, 0x1F}, {false, 0x04, 0x03}, {false, 0x05, 0x7B}, {false, 0x06, 0x0F},
+      {false, 0x07, 0x0F}, {false, 0x08, 0xFF},
+  };
+  Adapter a;
+  a.set_mode(0x12);
+  for (const Row& row : rows) {
+    for (int bit = 0; bit < 8; ++bit) {
+      const uint8_t v = static_cast<uint8_t>(1 << bit);
+      a.port_out(row.sequencer ? 0x3C4 : 0x3CE, row.index);
+      a.port_out(row.sequencer ? 0x3C5 : 0x3CF, v);
+      const uint8_t back = row.sequencer ? seq_in(a, row.index) : gc_in(a, row.index);
+      EXPECT_EQ(back, v & row.bits)
+          << (row.sequencer ? "SR" : "GC") << std::hex << int(row.index) << " bit " << bit;
+    }
+  }
+}
+
 TEST(Adapter, EachModeDecodesOnlyItsWindow) {
   Adapter a;
   a.set_mode(0x06);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/video/bios_registers.h"
 #include "host/video/palette.h"
 
 namespace host {
@@ -34,6 +35,10 @@ constexpr uint32_t kPlanarSize = 0x10000;
 constexpr uint32_t kB800Base = 0xB8000;
 constexpr uint32_t kB800Size = 0x8000;
 constexpr uint16_t kBlank = 0x0720;  // space on light grey, as the BIOS clears
+
+// Bits of the sequencer registers 00h-04h that the card implements (the
+// others read back as 0).
+constexpr uint8_t kSeqBits[5] = {0x03, 0x3D, 0x0F, 0x3F, 0x0E};
 
 }  // namespace
 
@@ -130,36 +135,21 @@ void Adapter::set_mode(uint8_t mode) {
 }
 
 void Adapter::reset_registers() {
+  const video::BiosRegisters& r = video::bios_registers(mode_);
   gc_index_ = 0;
-  set_reset_ = 0;
-  enable_set_reset_ = 0;
-  color_compare_ = 0;
-  data_rotate_ = 0;
-  read_map_select_ = 0;
-  // The BIOS's Graphics Mode values: odd/even addressing for the B800h
-  // modes, 256-colour shift for 13h, plain planar otherwise. Write mode 0
-  // and read mode 0 in every case.
-  switch (family_) {
-    case Family::Text:
-    case Family::Cga:
-      gc_mode_ = 0x10;
-      gc_misc_ = family_ == Family::Text ? 0x0E : 0x0D;
-      break;
-    case Family::Linear256:
-      gc_mode_ = 0x40;
-      gc_misc_ = 0x05;
-      break;
-    default:
-      gc_mode_ = 0x00;
-      gc_misc_ = 0x05;
-      break;
-  }
-  color_dont_care_ = 0x0F;
-  bit_mask_ = 0xFF;
+  set_reset_ = r.gc[0x00];
+  enable_set_reset_ = r.gc[0x01];
+  color_compare_ = r.gc[0x02];
+  data_rotate_ = r.gc[0x03];
+  read_map_select_ = r.gc[0x04];
+  gc_mode_ = r.gc[0x05];
+  gc_misc_ = r.gc[0x06];
+  color_dont_care_ = r.gc[0x07];
+  bit_mask_ = r.gc[0x08];
   latches_ = 0;
   seq_index_ = 0;
-  std::memset(seq_regs_, 0, sizeof seq_regs_);
-  map_mask_ = 0x0F;
+  std::memcpy(seq_regs_, r.seq, sizeof seq_regs_);
+  map_mask_ = r.seq[0x02];
   crtc_index_ = 0;
   std::memset(crtc_regs_, 0, sizeof crtc_regs_);
   crtc_regs_[0x0A] = 0x0E;  // cursor on scan lines 14-15
@@ -284,9 +274,9 @@ void Adapter::port_out(uint16_t port, uint8_t v) {
       break;
     case 0x3C5:
       if (seq_index_ == 2)
-        map_mask_ = v & 0x0F;
+        map_mask_ = v & kSeqBits[2];
       else if (seq_index_ < 5)
-        seq_regs_[seq_index_] = v;
+        seq_regs_[seq_index_] = v & kSeqBits[seq_index_];
       break;
     case 0x3CE:
       gc_index_ = v & 0x0F;

@@ -21,7 +21,8 @@
 // compare it and call render() only when it moved.
 //
 // Implementation files: adapter.cpp (modes, memory, ports, text screen),
-// render.cpp (pixels and RGB), palette.cpp (the default palettes).
+// render.cpp (pixels and RGB), palette.cpp (the default palettes),
+// bios_registers.cpp (what the BIOS mode set leaves in the registers).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,8 +34,8 @@ class Adapter {
  public:
   Adapter();  // powers on in text mode 3
 
-  // int 10h AH=00h: clears memory, resets controller and sequencer to their
-  // power-on values and selects the mode's default palette.
+  // int 10h AH=00h: clears memory, leaves sequencer and graphics controller
+  // as the VGA BIOS does for the mode and selects its default palette.
   void set_mode(uint8_t mode);
   uint8_t mode() const { return mode_; }
 
