@@ -16,6 +16,8 @@ PACKAGES=(
   libncurses-dev                           # the companions' text-mode forms
   xvfb xauth xdotool x11-apps python3      # the window smoke test
   clang libclang-rt-14-dev                 # the sanitizer stage and libFuzzer
+  desktop-file-utils man-db                # checks of the desktop entry and man page
+  dpkg-dev file                            # the Debian package (cpack -G DEB, dpkg-shlibdeps)
 )
 
 missing=()

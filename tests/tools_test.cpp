@@ -380,6 +380,34 @@ TEST(IconArt, PacksRowsAndReportsBadPictures) {
   EXPECT_FALSE(iconlib::compile_art("#.......\n#.......\n#.......\n", 8, 2, error));
 }
 
+TEST(IconArt, AppIconFillsWhatTheInkEnclosesOnARoundedTile) {
+  // A closed box at columns 2-9, rows 1-5, and an open hook beside it.
+  std::vector<std::string> rows(20, std::string(40, '.'));
+  for (int x = 2; x <= 9; ++x) rows[1][x] = rows[5][x] = '#';
+  for (int y = 1; y <= 5; ++y) rows[y][2] = rows[y][9] = '#';
+  for (int x = 20; x <= 25; ++x) rows[1][x] = '#';
+  for (int y = 1; y <= 5; ++y) rows[y][20] = '#';
+  std::string art;
+  for (const std::string& r : rows) art += r + "\n";
+  std::string error;
+  auto bytes = iconlib::compile_art(art, 40, 20, error);
+  ASSERT_TRUE(bytes) << error;
+  for (unsigned size : {48u, 96u}) {
+    unsigned k = size / 48;
+    auto icon = iconlib::render_app_icon(*bytes, size);
+    ASSERT_EQ(icon.size(), size * size);
+    // The art pixel (x, y) lands at (4k + x k, 4k + 2 y k).
+    auto at = [&](unsigned x, unsigned y) { return icon[(4 * k + 2 * y * k) * size + 4 * k + x * k]; };
+    EXPECT_EQ(at(2, 1), 0x000000FFu) << "ink";
+    EXPECT_EQ(at(5, 3), 0xFFFFFFFFu) << "inside the box";
+    EXPECT_EQ(at(22, 3), 0x00AAAAFFu) << "inside the open hook is outside";
+    EXPECT_EQ(at(0, 0), 0x00AAAAFFu) << "outside";
+    EXPECT_EQ(icon[0], 0u) << "rounded corner";
+    EXPECT_EQ(icon[size * size - 1], 0u) << "rounded corner";
+    EXPECT_EQ(icon[size / 2], 0x00AAAAFFu) << "tile edge";
+  }
+}
+
 // What the build put into the runtime directory.
 TEST(RuntimeDirectory, HoldsCompleteFontsIconsAndCursor) {
   const std::string rt = ORVANDEL_RUNTIME_DIR;

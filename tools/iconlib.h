@@ -15,4 +15,11 @@ namespace iconlib {
 std::optional<std::vector<uint8_t>> compile_art(const std::string& text, unsigned width,
                                                 unsigned height, std::string& error);
 
+// The desktop's application icon (RGBA, `size` x `size`, size a multiple of
+// 48) drawn from packed 40 x 20 icon art: each art pixel becomes `size`/48
+// wide and twice that tall, as on the tall-pixel CGA screen the art is drawn
+// for, on a rounded tile of the default desktop colour; ink is black and
+// the clear pixels the ink encloses are white. Pixels are 0xRRGGBBAA.
+std::vector<uint32_t> render_app_icon(const std::vector<uint8_t>& art, unsigned size);
+
 }  // namespace iconlib

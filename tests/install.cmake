@@ -1,0 +1,13 @@
+# The installed program, its desktop entry, man page and Debian package.
+set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
+
+add_test(NAME install_per_user_runtime
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
+          -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install-work -P ${E2E_DIR}/install_check.cmake)
+add_test(NAME install_desktop_entry_validates
+  COMMAND ${CMAKE_COMMAND} "-DCOMMAND=desktop-file-validate;${CMAKE_SOURCE_DIR}/data/desktop/orvandel.desktop"
+          -DQUIET_STDOUT=1 -P ${E2E_DIR}/quiet_check.cmake)
+add_test(NAME install_man_page_renders_cleanly
+  COMMAND ${CMAKE_COMMAND}
+          "-DCOMMAND=${CMAKE_COMMAND};-E;env;LC_ALL=C.UTF-8;MANWIDTH=80;man;--warnings;-l;${CMAKE_BINARY_DIR}/desktop/orvandel.1"
+          -P ${E2E_DIR}/quiet_check.cmake)
