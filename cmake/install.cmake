@@ -23,7 +23,7 @@ else()
   set(share_at "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORVANDEL_SHARE}")
 endif()
 install(CODE "include(\"${CMAKE_CURRENT_LIST_DIR}/manifest.cmake\")
-orvandel_write_manifest(\"${share_at}\" \"${PROJECT_VERSION}\")")
+orvandel_write_manifest(\"${share_at}\" \"${PROJECT_VERSION}\" \"${CMAKE_STRIP}\")")
 
 # The desktop entry, its icon (drawn from the window icon's art) and the man page.
 set(desktop_build ${CMAKE_BINARY_DIR}/desktop)

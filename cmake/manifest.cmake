@@ -3,7 +3,7 @@
 # naming the version. An installed run compares it with the copy in the
 # user's runtime directory to know when to refresh. Executables are
 # stripped first when the install strips (cmake --install --strip, cpack).
-function(orvandel_write_manifest dir version)
+function(orvandel_write_manifest dir version strip)
   file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${dir}" "${dir}/*")
   list(SORT entries)
   set(text "orvandel ${version}\n")
@@ -16,8 +16,8 @@ function(orvandel_write_manifest dir version)
       continue()
     endif()
     file(READ "${path}" magic LIMIT 4 HEX)
-    if(CMAKE_INSTALL_DO_STRIP AND magic STREQUAL "7f454c46" AND CMAKE_STRIP)
-      execute_process(COMMAND "${CMAKE_STRIP}" "${path}")
+    if(CMAKE_INSTALL_DO_STRIP AND magic STREQUAL "7f454c46" AND strip)
+      execute_process(COMMAND "${strip}" "${path}")
     endif()
     file(SHA256 "${path}" hash)
     string(APPEND text "F ${hash} ${entry}\n")

@@ -11,3 +11,6 @@ add_test(NAME install_man_page_renders_cleanly
   COMMAND ${CMAKE_COMMAND}
           "-DCOMMAND=${CMAKE_COMMAND};-E;env;LC_ALL=C.UTF-8;MANWIDTH=80;man;--warnings;-l;${CMAKE_BINARY_DIR}/desktop/orvandel.1"
           -P ${E2E_DIR}/quiet_check.cmake)
+add_test(NAME install_debian_package
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package-work
+          -DVERSION=${PROJECT_VERSION} -P ${E2E_DIR}/package_check.cmake)
