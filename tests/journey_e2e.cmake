@@ -14,6 +14,7 @@ journey_e2e(desktop_open_items)
 journey_e2e(desktop_shortcut "-DPROGRAMS=MARKER=$<TARGET_FILE:orv_test_marker>")
 journey_e2e(desktop_row_cga -DSETUP=${JOURNEY_E2E_DIR}/fonts_cga_setup.ini)
 journey_e2e(desktop_clock_seconds)
+journey_e2e(desktop_clock_seconds_cga -DSETUP=${CMAKE_SOURCE_DIR}/data/setup-mode6.ini)
 journey_e2e(journey_resize)
 
 # The far-data build, where every record and string lives on the far heap,
