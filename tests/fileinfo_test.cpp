@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,35 @@ TEST_F(FileInfoTest, FileSizeCountsEveryByteAndMinusOneWhenItCannotBeOpened) {
   EXPECT_EQ(file_size("EMPTY.TXT"), 0);
   EXPECT_EQ(file_size("C:\\NONE.TXT"), -1);
   EXPECT_EQ(file_size("C:\\SUB\\"), -1);
+}
+
+TEST_F(FileInfoTest, BigFilesAreSizedWithoutReadingAndTooBigOnesHaveNoSize) {
+  struct Case {
+    const char* name;
+    uint64_t size;
+    int32_t expected;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"C:\\JUSTFIT.BIN", 0x7FFFFFFFull, 0x7FFFFFFF, "Size: 2047 megabytes"},
+      {"C:\\TWOGIG.BIN", 0x80000000ull, -1, "Size: unknown"},
+      {"C:\\THREEGIG.BIN", 3ull << 30, -1, "Size: unknown"},
+      {"C:\\FIVEGIG.BIN", 5ull << 30, -1, "Size: unknown"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path p = host_path(c.name + 3);
+    std::ofstream(p).close();
+    fs::resize_file(p, c.size);  // sparse: reading it byte by byte would take minutes
+    EXPECT_EQ(file_size(c.name), c.expected);
+    Window* w = file_info_open("C:\\", c.name + 3, c.name);
+    ASSERT_NE(w, nullptr);
+    const std::vector<Label> got = labels(w);
+    ASSERT_GE(got.size(), 3u);
+    EXPECT_EQ(got[2].text, c.shown);
+    window_destroy(w);
+    fs::remove(p);
+  }
 }
 
 TEST_F(FileInfoTest, DiskFreeAsksTheNamedOrCurrentDriveAndNoneForAnUnknownOne) {

@@ -7,7 +7,12 @@
 
 #include <sys/resource.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -279,6 +284,28 @@ TEST_F(FileOpsTest, ADirectoryCutThatXcopyCannotDoNeverReachesDeltree) {
   EXPECT_STREQ(clip_name, "SUB\\");
   EXPECT_STREQ(clip_path, "C:\\SRC\\SUB\\");
   EXPECT_EQ(log(), "");
+}
+
+TEST_F(FileOpsTest, AFailedXcopyShowsTheErrorRunsNoDeltreeAndPutsTheClipboardBack) {
+  // XCOPY that logs and then fails, as on a full disk.
+  write_file("BIN/XCOPY.COM", "#!/bin/sh\necho XCOPY >> '" + host("LOG.TXT") + "'\nexit 5\n");
+  make_dir("SRC/SUB");
+  make_dir("DEST");
+  for (uint8_t mode : {CLIP_COPY, CLIP_CUT, CLIP_CUT}) {  // the second Cut: Paste again
+    SCOPED_TRACE(mode);
+    boxes.clear();
+    if (mode == CLIP_COPY || clip_mode != CLIP_CUT) clipboard_set("C:\\SRC\\", "SUB\\", mode);
+    yes();
+    answer_box();
+    fm_paste("C:\\DEST\\");
+    EXPECT_EQ(boxes, (Strings{"Copy directory: Copy directory SUB\\ using XCOPY?",
+                              "Error: The directory was not copied completely."}));
+    EXPECT_STREQ(clip_path, "C:\\SRC\\SUB\\");
+    EXPECT_STREQ(clip_name, "SUB\\");
+    EXPECT_EQ(clip_mode, mode);
+  }
+  EXPECT_EQ(log(), "XCOPY\nXCOPY\nXCOPY\n") << "never DELTREE";
+  EXPECT_TRUE(fs::is_directory(host_path("SRC/SUB")));
 }
 
 TEST_F(FileOpsTest, DotDirectoryEntriesAreNeverPasted) {
@@ -562,6 +589,189 @@ TEST_F(CompanionPasteTest, DeletingADirectoryEntryRemovesOnlyThatTree) {
   fm_delete("C:\\A\\", entry);
   EXPECT_FALSE(fs::exists(host_path("A/SUB")));
   EXPECT_EQ(read_file("A/KEEP.TXT"), "k");
+}
+
+// --- The same file by two names; read-only drives; copies that fail --------------
+
+// C: as before; D: is C:\A again (as C:, the host root, reaches every mapped
+// drive); E: is C:\RO, read-only, and C:\RO is read-only through C: too.
+class DriveMapPasteTest : public CompanionPasteTest {
+ protected:
+  void configure(host::Options& options) override {
+    CompanionPasteTest::configure(options);
+    write_file("A/NOTE.TXT", "source");
+    write_file("A/SUB/DEEP/IN.TXT", "in");
+    write_file("RO/SUB/KEEP.TXT", "keep");
+    write_file("RO/OLD.TXT", "old");
+    options.drives.push_back({'D', host("A")});
+    options.drives.push_back({'E', host("RO"), /*read_only=*/true});
+  }
+  // Every path under C:\RO with its content: what must not change.
+  std::string ro_tree() {
+    std::string all;
+    for (auto it = fs::recursive_directory_iterator(host_path("RO")); it != fs::recursive_directory_iterator(); ++it)
+      all += it->path().lexically_relative(host_path("RO")).string() + "=" +
+             (it->is_regular_file() ? read_file(it->path().lexically_relative(host_path("")).string()) : "") + ";";
+    return all;
+  }
+  // Presses a key once the started program shows `text` on the text screen.
+  void key_when_shown(const char* text) {
+    input().then([](host::Machine& m) { m.keyboard().push(KEY_ENTER, SCAN_ENTER); },
+                 [this, text](host::Machine&) { return text_screen().find(text) != std::string::npos; });
+  }
+};
+
+TEST_F(DriveMapPasteTest, AFilePastedOntoItselfThroughAnyNameIsRefusedAndKeepsEveryByte) {
+  fs::create_directory_symlink(host_path("A"), host_path("LINKA"));
+  write_file("B/NOTE.TXT", "another file of the same name");
+  struct Case {
+    const char* dir;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"D:\\", "Info: The file is already in this directory."},          // another drive letter
+      {"C:\\LINKA\\", "Info: The file is already in this directory."},   // a host link
+      {".\\", "Info: The file is already in this directory."},           // relative to C:\A
+  };
+  ASSERT_EQ(dos_change_directory("C:\\A"), 0);
+  for (uint8_t mode : {CLIP_COPY, CLIP_CUT}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.dir);
+      boxes.clear();
+      clipboard_set("C:\\A\\", "NOTE.TXT", mode);
+      answer_box();  // whatever comes first is answered with Enter (Yes)
+      fm_paste(c.dir);
+      EXPECT_EQ(boxes, Strings{c.box});
+      EXPECT_EQ(read_file("A/NOTE.TXT"), "source");
+    }
+  }
+  dos_change_directory("\\");
+  // A different file of the same name is replaced once asked.
+  boxes.clear();
+  clipboard_set("D:\\", "NOTE.TXT", CLIP_COPY);
+  yes();
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(boxes, Strings{"File exists!: Replace NOTE.TXT in the destination directory?"});
+  EXPECT_EQ(read_file("B/NOTE.TXT"), "source");
+  EXPECT_EQ(read_file("A/NOTE.TXT"), "source");
+}
+
+TEST_F(DriveMapPasteTest, ADirectoryPastedIntoItselfThroughAnotherNameRunsNothing) {
+  for (const char* dir : {"D:\\", "D:\\SUB\\", "D:\\SUB\\DEEP\\"}) {
+    SCOPED_TRACE(dir);
+    boxes.clear();
+    clipboard_set("C:\\A\\", "SUB\\", CLIP_CUT);
+    yes();
+    answer_box();
+    fm_paste(dir);
+    EXPECT_EQ(boxes.back(), "Error: Cannot copy a directory into itself!");
+    EXPECT_STREQ(clip_name, "SUB\\");
+    EXPECT_EQ(clip_mode, CLIP_CUT);
+  }
+  EXPECT_EQ(read_file("A/SUB/DEEP/IN.TXT"), "in");
+  EXPECT_EQ(std::distance(fs::recursive_directory_iterator(host_path("A/SUB")), {}), 2);
+}
+
+TEST_F(DriveMapPasteTest, NothingOnAReadOnlyDriveChangesThroughAnyLetter) {
+  write_file("SRC/NEW.TXT", "n");
+  write_file("SRC/TREE/T.TXT", "t");
+  const std::string before = ro_tree();
+  for (const char* base : {"E:\\", "C:\\RO\\"}) {
+    SCOPED_TRACE(base);
+    const std::string b = base;
+    boxes.clear();
+    // Paste a file: the write-protection error, and nothing written.
+    clipboard_set("C:\\SRC\\", "NEW.TXT", CLIP_CUT);
+    answer_box();
+    fm_paste(base);
+    EXPECT_EQ(read_file("SRC/NEW.TXT"), "n");
+    // Paste a directory: the kernel refuses the directory, XCOPY the copy,
+    // and the Cut's source stays where it was.
+    clipboard_set("C:\\SRC\\", "TREE\\", CLIP_CUT);
+    yes();
+    answer_box();  // write protection on making the directory
+    key_when_shown("Press any key to continue");
+    answer_box();  // the copy is not complete
+    fm_paste(base);
+    EXPECT_EQ(boxes.back(), "Error: The directory was not copied completely.");
+    EXPECT_STREQ(clip_name, "TREE\\");
+    EXPECT_STREQ(clip_path, "C:\\SRC\\TREE\\");
+    EXPECT_EQ(clip_mode, CLIP_CUT);
+    EXPECT_EQ(read_file("SRC/TREE/T.TXT"), "t");
+    // Delete a directory: DELTREE refuses, and waits for a key after saying so.
+    char entry[] = "SUB\\";
+    yes();
+    key_when_shown("Write protect error");
+    fm_delete(base, entry);
+    // Rename and create a directory: the write-protection error.
+    answer_box();
+    EXPECT_NE(dos_rename((b + "OLD.TXT").c_str(), (b + "NEW.TXT").c_str()), 0);
+    Window* w = mkdir_open(base);
+    ASSERT_NE(w, nullptr);
+    std::strcpy(w->widgets[0]->text, "MADE");
+    answer_boxes(2);  // write protection, then the failure to create
+    EXPECT_EQ(w->handler(w, 1, nullptr), -101);
+    EXPECT_EQ(ro_tree(), before);
+  }
+}
+
+// Mounts a small tmpfs where the test may (as root, with the rights).
+class SmallDisk {
+ public:
+  explicit SmallDisk(const fs::path& at) : at_(at) {
+    fs::create_directories(at);
+    const std::string command = "mount -t tmpfs -o size=64k tmpfs '" + at.string() + "' 2>/dev/null";
+    mounted_ = geteuid() == 0 && std::system(command.c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) std::system(("umount '" + at_.string() + "'").c_str());
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+TEST_F(DriveMapPasteTest, ADirectoryCutWhoseCopyFailsKeepsTheSourceAndTheClipboard) {
+  write_file("SRC/TREE/A.TXT", "a");
+  write_file("SRC/TREE/BIG.BIN", std::string(200000, 'b'));
+  write_file("SRC/TREE/SUB/Z.TXT", "z");
+  write_file("HELD/TREE/SUB", "a file holds the name of a directory of the copy");
+  struct Case {
+    const char* name;
+    const char* dir;
+  };
+  SmallDisk small(host_path("SMALL"));
+  std::vector<Case> cases = {{"a file holds a target name", "C:\\HELD\\"}};
+  if (small.mounted()) cases.push_back({"a full disk", "C:\\SMALL\\"});
+  else std::printf("[ SKIPPED  ] full small disk: cannot mount a tmpfs here\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    clipboard_set("C:\\SRC\\", "TREE\\", CLIP_CUT);
+    yes();
+    key_when_shown("Press any key to continue");
+    answer_box();
+    fm_paste(c.dir);
+    EXPECT_EQ(boxes, (Strings{"Copy directory: Copy directory TREE\\ using XCOPY?",
+                              "Error: The directory was not copied completely."}));
+    EXPECT_EQ(read_file("SRC/TREE/A.TXT"), "a");
+    EXPECT_EQ(read_file("SRC/TREE/BIG.BIN"), std::string(200000, 'b'));
+    EXPECT_EQ(read_file("SRC/TREE/SUB/Z.TXT"), "z");
+    EXPECT_STREQ(clip_name, "TREE\\");
+    EXPECT_STREQ(clip_path, "C:\\SRC\\TREE\\");
+    EXPECT_EQ(clip_mode, CLIP_CUT);
+  }
+  // With room again, a second Paste runs the directory paste again.
+  make_dir("DEST");
+  boxes.clear();
+  yes();
+  answer_deltree("y");
+  fm_paste("C:\\DEST\\");
+  EXPECT_EQ(read_file("DEST/TREE/BIG.BIN"), std::string(200000, 'b'));
+  EXPECT_FALSE(fs::exists(host_path("SRC/TREE")));
+  EXPECT_EQ(clip_mode, CLIP_EMPTY);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The drive and file information windows and the size rule they share.
 #include "fileman/fileinfo.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -99,10 +100,11 @@ const char* format_size(uint64_t count) {
 int32_t file_size(const char* path) {
   DosFile* file = dos_fopen(path, "rb");
   if (!file) return -1;
-  while (dos_fgetc(file) != DOS_EOF) {
-  }
-  const long size = dos_ftell(file);
+  // The position at the end is the size, without reading a byte; a file too
+  // big for DOS's 32-bit positions fails the seek and has no size to give.
+  long size = dos_fseek(file, 0, 2) == 0 ? dos_ftell(file) : -1;
   dos_fclose(file);
+  if (size < 0 || size > INT32_MAX) size = -1;
   return static_cast<int32_t>(size);
 }
 

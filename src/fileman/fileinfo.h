@@ -32,8 +32,8 @@ Window* file_info_open(const char* dir, const char* entry, const char* path);
 // invalid drive. An empty text or one starting with a backslash means the
 // current drive.
 const DiskFreeInfo* disk_free(const char* dir);
-// The file's length in bytes, read through to its end; -1 when it cannot be
-// opened.
+// The file's length in bytes, from a seek to its end; -1 when it cannot be
+// opened or is too big for DOS's 32-bit file positions (2 GiB or more).
 int32_t file_size(const char* path);
 // "512 bytes", "19 kilobytes", "11 megabytes": in a static buffer valid
 // until the next call.

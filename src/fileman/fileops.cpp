@@ -176,8 +176,9 @@ void paste_file(const char* dir) {
     show_error("The destination path is too long!");
     return;
   }
-  // Opening the source itself for writing would empty it.
-  if (same_dos_path(destination, clip_path)) {
+  // Opening the source itself for writing would empty it, whatever name
+  // reaches it (another drive letter, a link, ".\").
+  if (dos_same_file(destination, clip_path) || same_dos_path(destination, clip_path)) {
     inform("The file is already in this directory.");
     return;
   }
@@ -238,6 +239,21 @@ bool dialog_confirmed(Window* window, int16_t code) {
 
 Window* open_dialog(const char* title, int16_t height, WindowHandler handler) {
   return window_create(-1, -1, 200, height, title, MAXIMIZABLE, MINIMIZABLE, nullptr, handler);
+}
+
+// True when the tree `source` would be copied into itself at `target`: the
+// source is the target or one of its ancestors, by what they are on disk.
+bool copies_into_itself(const char* source, const char* target) {
+  if (dos_path_within(target, source)) return true;
+  char path[NORMAL_PATH_SIZE];
+  if (!absolute_path(target, path)) return false;  // XCOPY checks again
+  for (;;) {
+    if (dos_same_file(source, path)) return true;
+    char* last = std::strrchr(path, '\\');
+    if (!last || path[3] == '\0') return false;  // the root was the last
+    if (last == path + 2) last[1] = '\0';
+    else *last = '\0';
+  }
 }
 
 }  // namespace
@@ -306,7 +322,7 @@ bool fm_paste_dir(const char* dir) {
     show_error("Cannot copy the . and .. entries!");
   } else if (!join(target, XCOPY_TARGET_SIZE, dir, name)) {
     show_error("The destination path is too long!");
-  } else if (dos_path_within(target, source)) {
+  } else if (copies_into_itself(source, target)) {
     // XCOPY would copy the tree into itself without end, and a Cut would
     // then delete what it had just copied.
     show_error("Cannot copy a directory into itself!");
@@ -318,12 +334,20 @@ bool fm_paste_dir(const char* dir) {
   } else if (!program_found("XCOPY")) {
     run_program(nullptr, "XCOPY", args, LAUNCH_NO_WAIT);  // it tells the user; nothing else runs
   } else {
-    std::memcpy(clip_name, name, sizeof clip_name);
-    std::memcpy(clip_path, source, sizeof clip_path);
     dos_make_directory(target);  // an existing directory is simply used
-    run_program(nullptr, "XCOPY", args, LAUNCH_NO_WAIT);
-    if (clip_mode == CLIP_CUT) run_program(nullptr, "DELTREE", clip_path, LAUNCH_NO_WAIT);
-    clip_mode = CLIP_EMPTY;
+    // Only a copy that started and ended well counts; the source of a Cut is
+    // deleted only then. Otherwise the clipboard stays as it was, so that a
+    // second Paste tries again.
+    const bool copied = run_program(nullptr, "XCOPY", args, LAUNCH_NO_WAIT) == 0 &&
+                        dos_get_return_code() == (DOS_END_NORMAL << 8 | 0);
+    if (!copied) {
+      show_error("The directory was not copied completely.");
+    } else {
+      std::memcpy(clip_name, name, sizeof clip_name);
+      std::memcpy(clip_path, source, sizeof clip_path);
+      if (clip_mode == CLIP_CUT) run_program(nullptr, "DELTREE", clip_path, LAUNCH_NO_WAIT);
+      clip_mode = CLIP_EMPTY;
+    }
   }
   mem_free(args);
   mem_free(target);

@@ -89,19 +89,19 @@ void repaint() {
 
 }  // namespace
 
-void run_program(const char* dir, const char* program, const char* args, uint8_t key_wait) {
+uint16_t run_program(const char* dir, const char* program, const char* args, uint8_t key_wait) {
   if (!program) program = "";
   const uint8_t mode = video_mode;
   char* directory = current_directory();
   if (!directory) {
     show_out_of_memory();
-    return;
+    return DOSERR_NO_MEMORY;
   }
   if (const char* reason = refusal(program, args)) {
     show_error(reason);
     mem_free(directory);
     repaint();
-    return;
+    return DOSERR_INVALID_FUNCTION;
   }
   char* searched = nullptr;
   const char* path = program;
@@ -113,7 +113,7 @@ void run_program(const char* dir, const char* program, const char* args, uint8_t
       show_error(message);
       mem_free(directory);
       repaint();
-      return;
+      return DOSERR_FILE_NOT_FOUND;
     }
     path = searched;
   }
@@ -126,7 +126,7 @@ void run_program(const char* dir, const char* program, const char* args, uint8_t
       mem_free(searched);
       mem_free(directory);
       repaint();
-      return;
+      return DOSERR_NO_MEMORY;
     }
     path = absolute;
   }
@@ -160,6 +160,7 @@ void run_program(const char* dir, const char* program, const char* args, uint8_t
   mem_free(directory);
   repaint();
   if (code != 0) show_error_code(code);
+  return code;
 }
 
 uint8_t run_command(const char* dir, const char* command) {

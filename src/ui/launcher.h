@@ -33,9 +33,11 @@ extern uint8_t saved_drive;
 // used as it is) in working directory `dir` (none or empty: the current
 // one) with `args` (none: no arguments). key_wait LAUNCH_KEY_WAIT pauses
 // with "Press any key to return to shell." afterwards (every other value
-// does not). Failures are shown to the user.
+// does not). Failures are shown to the user. Returns the start code: 0
+// when the program started (and has ended; 4Dh then tells how), else the
+// DOS error that kept it from starting.
 enum : uint8_t { LAUNCH_NO_WAIT = 0, LAUNCH_KEY_WAIT = 1 };
-void run_program(const char* dir, const char* program, const char* args, uint8_t key_wait);
+uint16_t run_program(const char* dir, const char* program, const char* args, uint8_t key_wait);
 // COMMAND.COM /C command, with the key wait. 0 when the command line could
 // not be made (a message was shown), else 1.
 uint8_t run_command(const char* dir, const char* command);
