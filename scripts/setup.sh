@@ -18,6 +18,7 @@ PACKAGES=(
   clang libclang-rt-14-dev                 # the sanitizer stage and libFuzzer
   desktop-file-utils man-db                # checks of the desktop entry and man page
   dpkg-dev file                            # the Debian package (cpack -G DEB, dpkg-shlibdeps)
+  dosbox nasm                              # DOS programs; the DOS test programs
 )
 
 missing=()

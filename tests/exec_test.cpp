@@ -314,7 +314,12 @@ TEST_F(ExecTest, BatchFileRunsThroughCommandInterpreter) {
   write_file("JOB.BAT", "echo hi\r\n");
   ASSERT_EQ(exec("C:\\JOB.BAT", "one"), 0);
   std::string s = screen();
-  EXPECT_NE(s.find("[/C][" + host_path("JOB.BAT").string() + "][one]"), std::string::npos) << s;
+  // COMMAND.COM works in DOS paths: the batch file's, the tail as given.
+  EXPECT_NE(s.find("[/C][C:\\JOB.BAT][one]"), std::string::npos) << s;
+  write_file("Long Name Dir/my job.bat", "echo hi\r\n");
+  ASSERT_EQ(exec("C:\\LONGNA~1\\MYJOB~1.BAT", "C:\\X"), 0);
+  s = screen();
+  EXPECT_NE(s.find("[/C][C:\\LONGNA~1\\MYJOB~1.BAT][C:\\X]"), std::string::npos) << s;
 }
 
 TEST_F(ExecTest, ProgramReceivesTheKeysTyped) {

@@ -231,12 +231,12 @@ struct FailureCase {
 
 TEST_F(LauncherTest, EveryFailureIsShownAndNothingRuns) {
   install("SHOW.COM");
-  write_file("PLAIN.COM", "not a program");
+  write_file("PLAIN.EXE", "not a program");  // neither host nor DOS
   const FailureCase cases[] = {
       {"not found", nullptr, "NOPE", "-", "Error: Cannot find NOPE"},
       {"no such file", nullptr, "C:\\NOPE.COM", "-", "Error: Error code: 2"},
       {"no such directory", nullptr, "C:\\NODIR\\NOPE.COM", "-", "Error: Error code: 3"},
-      {"not a program", nullptr, "C:\\PLAIN.COM", "-", "Error: Error code: 11"},
+      {"not a program", nullptr, "C:\\PLAIN.EXE", "-", "Error: Error code: 11"},
       {"working directory missing", "NODIR", "SHOW", "-", "Error: Error code: 3"},
       {"path too long", nullptr, "C:\\" + std::string(78, 'X'), "-",
        "Error: Program name too long (at most 80 characters)."},

@@ -22,6 +22,11 @@ class Frontend {
   virtual void wait(int milliseconds) = 0;
   // The speaker's tone: frequency in Hz while the gate is open, 0 = silent.
   virtual void tone(uint32_t hz) { (void)hz; }
+  // True for a front-end that shows a window (programs it starts may too).
+  virtual bool windowed() const { return false; }
+  // A program with a window of its own (the DOS engine) starts (true) or
+  // has ended (false): the keyboard is let go, then taken back.
+  virtual void hand_over(bool to_program) { (void)to_program; }
 };
 
 std::unique_ptr<Frontend> make_headless_frontend();

@@ -36,6 +36,9 @@ constexpr const char* kUsage =
     "  --drive X=HOSTDIR[:ro] map drive X: to a host directory (read-only with :ro)\n"
     "  --path DOSPATH         the PATH of the DOS environment (';'-separated)\n"
     "  --clock \"YYYY-MM-DD HH:MM:SS\"  start a virtual clock at that time\n"
+    "  --dos-engine PATH      the DOSBox-compatible engine for DOS programs (default dosbox)\n"
+    "  --dos-engine-limit S   end a DOS program that runs longer than S seconds\n"
+    "                         (scripted runs: 60 unless given)\n"
     "  --near-heap BYTES      near heap budget (1024-262144)\n"
     "  --far-heap BYTES       far heap budget (0-16777216; 524288 as on DOS)\n"
     "  --runtime DIR          run in DIR instead of the usual runtime directory\n"
@@ -148,6 +151,17 @@ const Row kRows[] = {
      [](Setting& s, std::string_view v) {
        if (!Clock::parse(v)) bad_value(s, "\"YYYY-MM-DD HH:MM:SS\" (1980-2107)", v);
        s.o.clock = std::string(v);
+     }},
+    {"--dos-engine", "dos-engine", true,
+     [](Setting& s, std::string_view v) {
+       if (v.empty()) throw BadOption{s.name + " needs a program"};
+       s.o.dos_engine = std::string(v);
+     }},
+    {"--dos-engine-limit", "dos-engine-limit", true,
+     [](Setting& s, std::string_view v) {
+       size_t n = 0;
+       if (!parse_size(v, 1, 86400, n)) bad_value(s, "1 to 86400 seconds", v);
+       s.o.dos_engine_limit = static_cast<int>(n);
      }},
     {"--near-heap", "near-heap", true,
      [](Setting& s, std::string_view v) {
@@ -294,6 +308,10 @@ const char* const kDefaultConfigText =
     "\n"
     "# The DOS PATH, ;-separated (without it: the runtime directory).\n"
     "#path = C:\\DOS;D:\\\n"
+    "\n"
+    "# The engine that runs DOS programs: dosbox, or the path of another\n"
+    "# program with DOSBox's command line.\n"
+    "#dos-engine = dosbox\n"
     "\n"
     "# Heap budgets in bytes.\n"
     "#near-heap = 57344\n"

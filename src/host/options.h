@@ -24,6 +24,8 @@ struct Options {
   std::vector<DriveOption> drives;    // --drive X=HOSTDIR
   std::optional<std::string> path;    // --path DOSPATH
   std::optional<std::string> clock;   // --clock "YYYY-MM-DD HH:MM:SS": virtual clock
+  std::string dos_engine;             // --dos-engine PATH ("" = dosbox)
+  int dos_engine_limit = 0;           // --dos-engine-limit SECONDS (0: 60 in scripted runs, else none)
   size_t near_heap = 0;               // --near-heap BYTES (0 = default)
   size_t far_heap = 0;                // --far-heap BYTES (0 = default)
   std::string runtime_dir;            // --runtime DIR ("" = the usual one)

@@ -36,6 +36,9 @@ void MachineTest::SetUp() {
   options.clock = testing_support::kFixtureClock;
   options.drives.push_back({'C', dir_.path().string()});
   options.host_cwd = dir_.path().string();
+  // A DOS program started in a test writes its engine settings here, not
+  // into the user's own configuration.
+  ::setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
   configure(options);
   host::Memory::fail_after(0);
   machine_ = std::make_unique<host::Machine>(options);

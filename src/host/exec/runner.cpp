@@ -17,9 +17,12 @@
 #include <thread>
 
 #include "host/dos/kernel.h"
+#include "host/exec/dos_engine.h"
 #include "host/exec/terminal.h"
 #include "host/keyboard.h"
+#include "host/frontend.h"
 #include "host/machine.h"
+#include "host/script.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
 
@@ -243,17 +246,21 @@ uint16_t ProgramRunner::exec(const char* dos_path, const void* parameter_block) 
   std::vector<std::string> arguments;
   if (ends_with_bat(dos_path) || ends_with_bat(*program)) {
     // Batch files are the command interpreter's: COMMAND.COM /C FILE.BAT ...
+    // It works in DOS paths, so it gets the batch file's and the tail's
+    // as they are.
     const char* comspec = dos.getenv("COMSPEC");
     std::optional<std::string> shell;
     if (comspec) shell = dos.host_path(comspec, &error);
     if (!shell || check_executable(*shell) != DOSERR_NONE) return DOSERR_INVALID_FORMAT;
     struct stat st {};
     if (stat(program->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return DOSERR_INVALID_FORMAT;
-    arguments = {"/C", *program};
-    program = shell;
-  } else if (uint16_t e = check_executable(*program)) {
-    return e;
+    std::string batch = dos.dos_path(*program);
+    arguments = {"/C", batch.empty() ? std::string(dos_path) : batch};
+    for (const std::string& word : split_arguments(tail)) arguments.push_back(word);
+    return run_host(*shell, arguments, dos.current_host_directory());
   }
+  if (is_dos_program(*program, dos_path)) return run_engine(*program, tail);
+  if (uint16_t e = check_executable(*program)) return e;
   for (const std::string& word : split_arguments(tail)) arguments.push_back(translate_argument(word));
   return run_host(*program, arguments, dos.current_host_directory());
 }
@@ -278,6 +285,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
       "ORVANDEL_DOSDIR=" + dos_cwd,
       std::string("ORVANDEL_DOSPATH=") + (dos_path_env ? dos_path_env : ""),
   });
+  for (std::string& e : engine_settings().environment()) env_strings.push_back(std::move(e));
   std::vector<char*> argv, envp;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -329,6 +337,71 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   run_terminal(child.master(), pid, [&child] { return child.try_reap(); });
   return_code_ = return_code_of(child.status());
   return DOSERR_NONE;
+}
+
+EngineSettings ProgramRunner::engine_settings() {
+  EngineSettings settings;
+  const Options& o = machine_.options();
+  if (!o.dos_engine.empty()) settings.binary = o.dos_engine;
+  settings.headless = !machine_.frontend().windowed();
+  if (o.dos_engine_limit > 0) settings.time_limit_seconds = o.dos_engine_limit;
+  else if (machine_.script()) settings.time_limit_seconds = kScriptedEngineLimitSeconds;
+  return settings;
+}
+
+uint16_t ProgramRunner::run_engine(const std::string& program, const std::string& tail) {
+  const EngineSettings settings = engine_settings();
+  EngineRun run;
+  std::string message;
+  uint16_t error = run.prepare(machine_.dos(), program, tail, settings, &message);
+  if (!message.empty()) machine_.write_console((message + "\n").c_str());
+  if (error) return error;
+  pid_t pid = run.spawn();
+  if (pid < 0) {
+    machine_.write_console(("Cannot start " + settings.binary + ": " + std::strerror(errno) + "\n").c_str());
+    return error_for_errno(errno);
+  }
+  EngineChild child(pid);
+  return_code_ = 0xFF;  // stays so if the run is cut short
+  const std::string line = "Running " + run.program_name() + " in DOSBox; this screen waits until it ends.\n";
+  machine_.write_console(line.c_str());
+  machine_.frontend().hand_over(true);
+  wait_for_engine(child, settings);
+  machine_.frontend().hand_over(false);
+  if (child.exit_status() != 0 && !run.recorded()) {
+    // The engine gave up before the program ran (no display, a bad
+    // configuration): what it said is the user's only clue.
+    std::string log = run.log();
+    if (log.size() > 600) log = log.substr(log.size() - 600);
+    machine_.write_console(("DOSBox ended without running the program:\n" + log + "\n").c_str());
+  }
+  return_code_ = run.recorded() ? static_cast<uint16_t>(DOS_END_NORMAL << 8 | run.return_code())
+                                : static_cast<uint16_t>(0xFF);
+  return DOSERR_NONE;
+}
+
+void ProgramRunner::wait_for_engine(EngineChild& child, const EngineSettings& settings) {
+  const auto start = std::chrono::steady_clock::now();
+  const int timeout = settings.headless ? kEngineHeadlessWaitMs : kEngineWindowWaitMs;
+  Keyboard& keyboard = machine_.keyboard();
+  while (!child.try_reap()) {
+    if (settings.time_limit_seconds > 0 &&
+        std::chrono::steady_clock::now() - start > std::chrono::seconds(settings.time_limit_seconds)) {
+      child.stop();
+      ScriptPlayer* script = machine_.script();
+      throw ScriptError(script ? script->current_line() : 0,
+                        "the DOS program did not end within " +
+                            std::to_string(settings.time_limit_seconds) + " seconds");
+    }
+    // The engine has the keyboard: what reaches our window meanwhile is
+    // dropped, and the script waits for the engine to end.
+    machine_.hold_script(true);
+    machine_.poll(false);
+    machine_.hold_script(false);
+    keyboard.clear();
+    keyboard.take_break();
+    child.wait(timeout);
+  }
 }
 
 void ProgramRunner::run_terminal(int master, pid_t session,

@@ -19,7 +19,10 @@
 //             ORVANDEL_DOSDIR   the current DOS directory ("C:\HOME\ANNA")
 //             ORVANDEL_DOSPATH  the DOS PATH the shell sees
 // Batch files (.BAT) run through COMSPEC, the companion COMMAND.COM, as
-// "COMMAND.COM /C file.bat args"; without it they are refused with 11.
+// "COMMAND.COM /C C:\DOS\FILE.BAT args" (DOS paths, which it resolves
+// itself); without it they are refused with 11. DOS programs (MZ
+// executables, .COM files that are neither ELF nor #! scripts) run in
+// DOSBox (host/exec/dos_engine.h).
 //
 // Start failures are DOS error codes: 2 no such file, 3 no such directory,
 // 11 not something the host can execute, 8 no memory (fork or pty failed).
@@ -35,6 +38,8 @@
 namespace host {
 
 class Machine;
+class EngineChild;
+struct EngineSettings;
 
 // The characters of a DOS command tail (length byte, characters, 0Dh); the
 // length is trusted only up to the 126 bytes a tail can hold and up to a
@@ -79,6 +84,14 @@ class ProgramRunner {
 
  private:
   std::string translate_argument(const std::string& word);
+  // DOS programs: the engine runs them in its own window while ours waits.
+  EngineSettings engine_settings();
+  uint16_t run_engine(const std::string& program, const std::string& tail);
+  void wait_for_engine(EngineChild& child, const EngineSettings& settings);
+  // A scripted run fails when the engine has not ended by then.
+  static constexpr int kScriptedEngineLimitSeconds = 60;
+  static constexpr int kEngineWindowWaitMs = 50;    // our window stays responsive
+  static constexpr int kEngineHeadlessWaitMs = 250;
   // The loop while a program runs on the terminal `master`, until `ended`.
   // `session` is the program's process id (the leader of its session).
   void run_terminal(int master, pid_t session, const std::function<bool()>& ended);

@@ -119,6 +119,8 @@ class SdlFrontend final : public Frontend {
   void present(Adapter& adapter) override;
   void wait(int milliseconds) override { SDL_WaitEventTimeout(nullptr, milliseconds); }
   void tone(uint32_t hz) override { speaker_.set_tone(hz); }
+  bool windowed() const override { return true; }
+  void hand_over(bool to_program) override;
 
  private:
   bool handle(const SDL_Event& event, Machine& machine);
@@ -142,6 +144,7 @@ class SdlFrontend final : public Frontend {
   int picture_w_ = 640, picture_h_ = 400;  // the adapter's last picture size
 
   bool focused_ = false;
+  bool handed_over_ = false;  // another program's window has the keyboard
   bool keyboard_grab_wanted_ = true;  // Ctrl+Alt+G lets go
   bool captured_;
   bool cursor_shown_ = true;
@@ -179,6 +182,22 @@ void SdlFrontend::set_capture(bool on) {
   update_title();
 }
 
+void SdlFrontend::hand_over(bool to_program) {
+  handed_over_ = to_program;
+  if (to_program) {
+    set_keyboard_grab(false);
+    SDL_SetRelativeMouseMode(SDL_FALSE);
+    return;
+  }
+  // Back from the program's window: ours takes the focus and the keyboard.
+  SDL_RaiseWindow(window_);
+  if (focused_) {
+    set_keyboard_grab(keyboard_grab_wanted_);
+    set_capture(captured_);
+  }
+  dirty_ = true;
+}
+
 bool SdlFrontend::pump(Machine& machine) {
   picture_w_ = machine.adapter().width();
   picture_h_ = machine.adapter().height();
@@ -197,7 +216,7 @@ bool SdlFrontend::handle(const SDL_Event& event, Machine& machine) {
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           focused_ = true;
-          set_keyboard_grab(keyboard_grab_wanted_);
+          set_keyboard_grab(keyboard_grab_wanted_ && !handed_over_);
           set_capture(captured_);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:

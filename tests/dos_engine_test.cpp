@@ -1,0 +1,207 @@
+// DOS programs through 4B00h: which files go to the engine, what happens
+// without one, and real runs in DOSBox of the small NASM programs (their
+// files on disk, their return codes through 4Dh, our aliases and read-only
+// drives as the engine sees them).
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host/dos/kernel.h"
+#include "host/exec/dos_engine.h"
+#include "host/script.h"
+#include "host/video/adapter.h"
+#include "platform/dos.h"
+#include "platform/memory.h"
+#include "support/machine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(DosProgram, MzFilesAndForeignComFilesGoToTheEngine) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* name;
+    const char* bytes;
+    bool dos;
+  };
+  const Case cases[] = {
+      {"GAME.EXE", "MZ\x10\x00", true},
+      {"OLD.EXE", "ZM\x10\x00", true},
+      {"MZ.COM", "MZ", true},
+      {"TINY.COM", "\xB4\x4C\xCD\x21", true},  // raw machine code
+      {"HOST.COM", "\x7f" "ELF\x02\x01", false},
+      {"SCRIPT.COM", "#!/bin/sh\n", false},
+      {"TEXT.EXE", "hello", false},  // not MZ: the host's to judge
+      {"EMPTY.COM", "", true},
+  };
+  for (const Case& c : cases) {
+    std::string path = (dir.path() / c.name).string();
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(c.bytes, 1, std::strlen(c.bytes), f);
+    std::fclose(f);
+    EXPECT_EQ(host::is_dos_program(path, c.name), c.dos) << c.name;
+  }
+  EXPECT_FALSE(host::is_dos_program(dir.path().string(), "DIR.COM"));  // a directory
+  EXPECT_FALSE(host::is_dos_program((dir.path() / "NONE.COM").string(), "NONE.COM"));
+}
+
+TEST(EngineConfig, WrittenOnceAndThenLeftToTheUser) {
+  testing_support::TempDir dir;
+  const std::string path = (dir.path() / "orvandel" / "dosbox.conf").string();
+  ASSERT_TRUE(host::ensure_engine_config(path, nullptr));
+  std::ifstream first(path);
+  std::string text((std::istreambuf_iterator<char>(first)), {});
+  EXPECT_NE(text.find("[cpu]"), std::string::npos);
+  EXPECT_NE(text.find("aspect=true"), std::string::npos);
+  { std::ofstream(path) << "[cpu]\ncycles=max\n"; }
+  ASSERT_TRUE(host::ensure_engine_config(path, nullptr));
+  std::ifstream second(path);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(second)), {}), "[cpu]\ncycles=max\n");
+  std::string error;
+  EXPECT_FALSE(host::ensure_engine_config("/proc/orvandel/dosbox.conf", &error));
+  EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+// 4B00h with a command tail, as the launcher makes it. The fixture keeps
+// the engine's configuration in the temporary directory.
+class EngineTest : public MachineTest {
+ protected:
+  uint16_t exec(const char* path, const char* args) {
+    auto* tail = static_cast<uint8_t*>(far_alloc(128));
+    auto* block = static_cast<uint8_t*>(far_calloc(16));
+    size_t n = std::strlen(args);
+    tail[0] = static_cast<uint8_t>(n);
+    std::memcpy(tail + 1, args, n);
+    tail[1 + n] = 0x0D;
+    FarAddress address = far_address(tail);
+    std::memcpy(block + 2, &address, sizeof address);
+    uint16_t code = dos_exec(path, block);
+    far_free(tail);
+    far_free(block);
+    return code;
+  }
+
+  // A host script standing in for the engine.
+  std::string fake_engine(const char* body) {
+    write_file("engine.sh", std::string("#!/bin/sh\n") + body + "\n");
+    fs::permissions(host_path("engine.sh"), fs::perms::owner_all);
+    return host_path("engine.sh").string();
+  }
+
+  // Copies a NASM-built program into the C: drive; false (and the test
+  // skips) without NASM or DOSBox.
+  bool install(const char* program, const std::string& as) {
+    if (std::strlen(ORV_TEST_DOS_DIR) == 0 || !host::find_engine("dosbox")) return false;
+    fs::create_directories(host_path(as).parent_path());
+    fs::copy_file(fs::path(ORV_TEST_DOS_DIR) / program, host_path(as), fs::copy_options::overwrite_existing);
+    return true;
+  }
+
+};
+
+class FakeEngineTest : public EngineTest {
+ protected:
+  void configure(host::Options& o) override {
+    o.dos_engine = (fs::path(o.host_cwd) / "engine.sh").string();
+    o.dos_engine_limit = 1;
+  }
+};
+
+TEST_F(FakeEngineTest, NoEngineIsErrorTwoWithAMessageOnTheTextScreen) {
+  write_file("GAME.EXE", "MZ");
+  EXPECT_EQ(exec("C:\\GAME.EXE", ""), DOSERR_FILE_NOT_FOUND);  // engine.sh not made yet
+  const std::string& said = machine().console_log();
+  EXPECT_NE(said.find("is not installed"), std::string::npos) << said;
+  EXPECT_NE(said.find("--dos-engine"), std::string::npos) << said;
+}
+
+TEST_F(FakeEngineTest, AReturnCodeNeverRecordedIs255) {
+  fake_engine("exit 0");
+  write_file("GAME.EXE", "MZ");
+  EXPECT_EQ(exec("C:\\GAME.EXE", ""), 0);
+  EXPECT_EQ(dos_get_return_code(), 0xFF);
+  // The user's configuration was made on the way, in XDG_CONFIG_HOME.
+  EXPECT_TRUE(file_exists("config/orvandel/dosbox.conf"));
+}
+
+TEST_F(FakeEngineTest, AnEngineOverItsTimeLimitIsEndedAndFailsTheRun) {
+  fake_engine(("echo $$ > " + host_path("engine.pid").string() + "; exec sleep 30").c_str());
+  write_file("GAME.EXE", "MZ");
+  EXPECT_THROW(exec("C:\\GAME.EXE", ""), host::ScriptError);
+  const std::string pid = read_file("engine.pid");
+  ASSERT_FALSE(pid.empty());
+  // The engine (sleep, by then) is gone.
+  EXPECT_FALSE(fs::exists("/proc/" + std::to_string(std::atoi(pid.c_str())) + "/stat"));
+}
+
+// Drives D: (writable) and R: (read-only) beside C:.
+class DosBoxTest : public EngineTest {
+ protected:
+  void configure(host::Options& o) override {
+    fs::create_directories(fs::path(o.host_cwd) / "ddrive");
+    fs::create_directories(fs::path(o.host_cwd) / "rdrive");
+    o.drives.push_back({'D', (fs::path(o.host_cwd) / "ddrive").string()});
+    o.drives.push_back({'R', (fs::path(o.host_cwd) / "rdrive").string(), true});
+  }
+  void enter(const char* dos_dir) {
+    dos_select_drive(static_cast<uint8_t>(dos_dir[0] - 'A'));
+    ASSERT_EQ(dos_change_directory(dos_dir), 0) << dos_dir;
+  }
+};
+
+TEST_F(DosBoxTest, ComGetsItsTailAndWorkingDirectoryOnAMappedDrive) {
+  if (!install("TWO.COM", "ddrive/BIN/TWO.COM")) GTEST_SKIP() << "no DOSBox or NASM";
+  make_dir("ddrive/WORK");
+  write_file("ddrive/WORK/IN.TXT", "x");
+  enter("D:\\WORK");
+  ASSERT_EQ(exec("D:\\BIN\\TWO.COM", "hello 100% D:\\WORK\\IN.TXT /X "), 0);
+  // DOSBox's shell drops the blank that ends the line.
+  EXPECT_EQ(read_file("ddrive/WORK/OUT.TXT"), "two: hello 100% D:\\WORK\\IN.TXT /X");
+  EXPECT_EQ(dos_get_return_code(), 42);
+  EXPECT_NE(text_screen().find("Running TWO.COM in DOSBox"), std::string::npos) << text_screen();
+}
+
+TEST_F(DosBoxTest, MzExeWritesItsFileAndReturnCode) {
+  if (!install("WRITER.EXE", "WRITER.EXE")) GTEST_SKIP() << "no DOSBox or NASM";
+  ASSERT_EQ(exec("C:\\WRITER.EXE", ""), 0);
+  EXPECT_EQ(read_file("EXEFILE.TXT"), "EXE ran");
+  EXPECT_EQ(dos_get_return_code(), 3);
+}
+
+// Two long names with one prefix get our LONGFO~1 and LONGFO~2, which
+// DOSBox's own aliases need not match.
+TEST_F(DosBoxTest, OurAliasesNameWhatTheyNameForUs) {
+  if (!install("ONE.COM", "Long Folder Beta/markprogram-one.com") ||
+      !install("TWO.COM", "Long Folder Beta/markprogram-two.com") ||
+      !install("CATARG.COM", "Long Folder Beta/CATARG.COM"))
+    GTEST_SKIP() << "no DOSBox or NASM";
+  write_file("Long Folder Alpha/data file.txt", "alpha data");
+  host::DosKernel& dos = machine().dos();
+  ASSERT_EQ(dos.dos_path(host_path("Long Folder Beta").string()).substr(1), ":\\LONGFO~2");
+  ASSERT_EQ(dos.dos_path(host_path("Long Folder Beta/markprogram-two.com").string()).substr(1),
+            ":\\LONGFO~2\\MARKPR~2.COM");
+  enter("C:\\LONGFO~2");
+  ASSERT_EQ(exec("C:\\LONGFO~2\\MARKPR~2.COM", "x"), 0);
+  EXPECT_EQ(read_file("Long Folder Beta/OUT.TXT"), "two: x");
+  EXPECT_EQ(dos_get_return_code(), 42);
+  // A relative path word through an alias reaches the same file.
+  ASSERT_EQ(exec("CATARG.COM", "..\\LONGFO~1\\DATAFI~1.TXT"), 0);
+  EXPECT_EQ(read_file("Long Folder Beta/COPY.TXT"), "alpha data");
+  EXPECT_EQ(dos_get_return_code(), 0);
+}
+
+TEST_F(DosBoxTest, ReadOnlyDriveStaysUnwritten) {
+  if (!install("TAIL.COM", "rdrive/TAIL.COM")) GTEST_SKIP() << "no DOSBox or NASM";
+  enter("R:\\");
+  ASSERT_EQ(exec("R:\\TAIL.COM", "x"), 0);
+  EXPECT_EQ(dos_get_return_code(), 1);  // it could not make OUT.TXT
+  EXPECT_FALSE(file_exists("rdrive/OUT.TXT"));
+}
+
+}  // namespace
