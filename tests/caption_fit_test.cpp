@@ -322,6 +322,7 @@ TEST_P(CaptionFitTest, MessageBoxes) {
       "Error 65535 when creating directory",
       "Error 65535 when trying to rename file",
       "Program name too long (at most 80 characters).",
+      "Program name too long (at most 9 characters without extension).",
       "Arguments too long (at most 124 characters).",
       "Command too long (at most 123 characters).",
   };

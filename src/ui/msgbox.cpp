@@ -17,6 +17,8 @@
 #include "core/window.h"
 #include "core/wm.h"
 #include "gfx/mouse.h"
+#include "gfx/text.h"
+#include "gfx/video.h"
 #include "platform/bios.h"
 #include "platform/memory.h"
 #include "ui/interact.h"
@@ -243,8 +245,21 @@ void show_out_of_memory() {
               nullptr);
 }
 
+// The width of a text in the normal font: drawn off the right edge of the
+// screen, where every pixel is dropped, it tells how far the pen went.
+static uint16_t text_width(const char* text) {
+  const int16_t start = static_cast<int16_t>(screen_width);
+  return static_cast<uint16_t>(draw_text_n(start, 0, text, 0, char_height, 0xFFFF, 0).x - start);
+}
+
 void show_error(const char* message) {
-  message_box(20, 20, 250, 50, MB_OK, MB_NO_HELP, MB_SILENT, message, "Error", nullptr);
+  // 250 pixels wide, or wider (up to the screen) for a message that would
+  // otherwise be cut: the label starts 10 pixels in and a character is drawn
+  // only while the pen is 8 short of the box's edge.
+  const uint16_t fit = static_cast<uint16_t>(text_width(message) + 20);
+  const uint16_t room = static_cast<uint16_t>(screen_width - 40);
+  const int16_t width = static_cast<int16_t>(fit > 250 ? (fit < room ? fit : room) : 250);
+  message_box(20, 20, width, 50, MB_OK, MB_NO_HELP, MB_SILENT, message, "Error", nullptr);
 }
 
 void show_error_code(uint16_t code) {
