@@ -15,6 +15,10 @@ install(DIRECTORY ${ORVANDEL_RUNTIME_DIR}/ DESTINATION ${ORVANDEL_SHARE} USE_SOU
   REGEX "^${rt_regex}/(setup\\.ini|fileassc\\.dat|DESKTOP/.+)$" EXCLUDE)
 install(FILES data/setup.ini data/fileassc.dat DESTINATION ${ORVANDEL_SHARE})
 install(DIRECTORY DESTINATION ${ORVANDEL_SHARE}/DESKTOP)
+file(GLOB sample_shortcuts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/DESKTOP/*.LNK)
+if(sample_shortcuts)
+  install(FILES ${sample_shortcuts} DESTINATION ${ORVANDEL_SHARE}/DESKTOP)
+endif()
 
 # The MANIFEST last, over everything installed under share/orvandel.
 if(IS_ABSOLUTE "${ORVANDEL_SHARE}")
@@ -43,7 +47,8 @@ add_custom_target(orv_desktop_icons ALL DEPENDS ${desktop_icons})
 set(VERSION ${PROJECT_VERSION})
 configure_file(data/desktop/orvandel.1 ${desktop_build}/orvandel.1 @ONLY)
 install(FILES data/desktop/orvandel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${desktop_build}/orvandel.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+file(WRITE ${desktop_build}/orvandelf.1 ".so man1/orvandel.1\n")
+install(FILES ${desktop_build}/orvandel.1 ${desktop_build}/orvandelf.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # cpack -G DEB: the run-time libraries come from dpkg-shlibdeps; DOSBox,
