@@ -118,7 +118,7 @@ class ConfigFileTest : public ::testing::Test {
 
 TEST_F(ConfigFileTest, SettingsAndDrivesComeFromTheFile) {
   std::string conf = write(
-      "# host options\n"
+      "\xEF\xBB\xBF# host options\n"
       "; another comment\n"
       "\n"
       "scale = 2\n"
@@ -129,7 +129,7 @@ TEST_F(ConfigFileTest, SettingsAndDrivesComeFromTheFile) {
       "far-heap = 300000\n"
       "[drives]\n"
       "d = ~/dos\n"
-      "E = /media/cd rom:ro\n"
+      "E: = \"/media/cd rom:ro\"\n"
       "F = ~\n");
   auto r = parse({"--conf", conf});
   ASSERT_FALSE(r.exit_status);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -193,6 +194,12 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
+// A value may be written in double quotes.
+std::string_view unquote(std::string_view s) {
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+  return s;
+}
+
 // A drive's directory in the file: absolute, or under the home directory.
 std::string file_drive_dir(const Setting& s, std::string_view v) {
   std::string_view dir = v;
@@ -213,6 +220,7 @@ std::string file_drive_dir(const Setting& s, std::string_view v) {
 
 void apply_line(Setting& s, std::string_view section, std::string_view key, std::string_view value) {
   if (section == "drives") {
+    if (key.size() == 2 && key[1] == ':') key.remove_suffix(1);  // "D: = ..." as well as "D = ..."
     if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0])))
       throw BadOption{"a drive is one letter, not '" + std::string(key) + "'"};
     s.name = "drive " + std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(key[0]))));
@@ -241,6 +249,8 @@ void read_config(const std::string& path, Setting& s) {
   if (text.size() > static_cast<size_t>(kMaxConfigBytes))
     throw BadOption{path + ": too large for a configuration file (over 64 KB)"};
 
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // an editor's UTF-8 mark
+
   std::string section;
   std::vector<std::string> seen;  // keys set so far, with their section
   std::istringstream lines(text);
@@ -258,9 +268,10 @@ void read_config(const std::string& path, Setting& s) {
         continue;
       }
       size_t eq = line.find('=');
-      if (eq == std::string_view::npos) throw BadOption{"expected KEY = VALUE, not '" + std::string(line) + "'"};
+      if (eq == std::string_view::npos)
+        throw BadOption{"expected KEY = VALUE, not '" + std::string(line) + "'"};
       std::string_view key = trim(line.substr(0, eq));
-      std::string_view value = trim(line.substr(eq + 1));
+      std::string_view value = unquote(trim(line.substr(eq + 1)));
       std::string id = section + "/" + std::string(key);
       std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return std::tolower(c); });
       if (std::find(seen.begin(), seen.end(), id) != seen.end() && section != "drives")
