@@ -30,6 +30,7 @@
 #include "gfx/icon.h"
 #include "gfx/text.h"
 #include "gfx/video.h"
+#include "platform/memory.h"
 #include "ui/clock.h"
 #include "ui/cpanel.h"
 #include "ui/msgbox.h"
@@ -297,7 +298,12 @@ TEST_P(CaptionFitTest, DriveInformationWithTheLargestFigures) {
     for (const auto& row : worst)
       if (std::strncmp(w->widgets[i]->text, row.start, std::strlen(row.start)) == 0) {
         ASSERT_LT(std::strlen(row.worst), size_t(DRIVE_INFO_TEXT_SIZE));
-        std::strcpy(w->widgets[i]->text, row.worst);  // the label's buffer is this size
+        // A label holds a copy of exactly its text: the longer one gets a
+        // block of its own.
+        char* longest = mem_strdup(row.worst);
+        ASSERT_TRUE(longest);
+        mem_free(w->widgets[i]->text);
+        w->widgets[i]->text = longest;
         ++replaced;
       }
   EXPECT_EQ(replaced, 6);

@@ -8,6 +8,12 @@
 #include "host/memory.h"
 #include "support/machine_fixture.h"
 
+#if defined(__has_include)
+#if __has_include(<sanitizer/common_interface_defs.h>)
+#include <sanitizer/common_interface_defs.h>
+#endif
+#endif
+
 using host::Heap;
 using host::Memory;
 
@@ -237,6 +243,84 @@ TEST(MemoryDeathTest, DoubleFreeAndWrongHeapAbort) {
         m.free(Heap::Near, m.alloc(Heap::Far, 8));
       },
       "not on the near heap");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAPS_POISONED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAPS_POISONED 1
+#endif
+#endif
+
+// In AddressSanitizer builds every heap byte but those the live blocks asked
+// for is poisoned, so a stray access is reported where it happens.
+TEST(MemoryDeathTest, StrayAccessesToTheHeapsAreReported) {
+#ifndef HEAPS_POISONED
+  GTEST_SKIP() << "the heaps are poisoned in AddressSanitizer builds only";
+#else
+  enum class Before { kNothing, kFree, kShrink };
+  struct Row {
+    const char* what;
+    Heap heap;
+    size_t far_budget;  // past 640 KB: the block comes from extended memory
+    size_t bytes;
+    Before before;
+    ptrdiff_t at;  // from the block's start
+  };
+  const Row rows[] = {
+      {"one byte past a near block", Heap::Near, 0, 13, Before::kNothing, 13},
+      {"a near block's header", Heap::Near, 0, 13, Before::kNothing, -1},
+      {"a freed near block", Heap::Near, 0, 32, Before::kFree, 0},
+      {"past a near block shrunk in place", Heap::Near, 0, 64, Before::kShrink, 20},
+      {"one byte past a far block", Heap::Far, 0, 100, Before::kNothing, 100},
+      {"a freed far block", Heap::Far, 0, 100, Before::kFree, 50},
+      {"one byte past an extended block", Heap::Far, 2 << 20, 40, Before::kNothing, 40},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    EXPECT_DEATH(
+        {
+          // The report goes to stderr for the death test to read, not to
+          // the sanitizer stage's log files.
+          __sanitizer_set_report_fd(reinterpret_cast<void*>(2));
+          Memory m(0, row.far_budget);
+          auto* p = static_cast<uint8_t*>(m.alloc(row.heap, row.bytes));
+          if (row.before == Before::kFree) m.free(row.heap, p);
+          if (row.before == Before::kShrink) p = static_cast<uint8_t*>(m.realloc(row.heap, p, 20));
+          volatile uint8_t* stray = p + row.at;
+          *stray = 1;
+        },
+        "use-after-poison");
+  }
+#endif
+}
+
+// Every byte a block was asked for stays usable through moves and resizes
+// (under AddressSanitizer a poisoned one would end the test).
+TEST(Memory, EveryRequestedByteIsUsable) {
+  Memory m(0, 2 << 20);
+  for (Heap heap : {Heap::Near, Heap::Far}) {
+    auto* p = static_cast<uint8_t*>(m.alloc(heap, 13));
+    ASSERT_TRUE(p);
+    std::memset(p, 1, 13);
+    auto* in_the_way = m.alloc(heap, 8);
+    for (size_t n : {size_t{40}, size_t{3}, size_t{200}, size_t{0}, size_t{77}}) {
+      p = static_cast<uint8_t*>(m.realloc(heap, p, n));
+      ASSERT_TRUE(p);
+      std::memset(p, 2, n);
+    }
+    auto* zeroed = static_cast<uint8_t*>(m.calloc(heap, 31));
+    ASSERT_TRUE(zeroed);
+    EXPECT_EQ(zeroed[30], 0);
+    m.free(heap, p);
+    m.free(heap, in_the_way);
+    m.free(heap, zeroed);
+  }
+  auto* dos_block = static_cast<uint8_t*>(m.alloc_conventional(129));
+  ASSERT_TRUE(dos_block);
+  std::memset(dos_block, 3, 129);
+  m.free(Heap::Far, dos_block);
 }
 
 // Through the platform functions the shell calls.

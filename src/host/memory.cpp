@@ -5,9 +5,37 @@
 #include <cstdlib>
 #include <cstring>
 
+// In AddressSanitizer builds the heaps are visible to the sanitizer: every
+// byte of a heap range is poisoned except the bytes each live block's caller
+// asked for, so a read or write past a block's end, into a header or into a
+// freed block is reported where it happens. The allocator itself walks
+// headers and free-list links in poisoned memory, so its own functions are
+// left uninstrumented (ORVANDEL_ALLOCATOR_ACCESS).
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANDEL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANDEL_ASAN 1
+#endif
+#endif
+#ifdef ORVANDEL_ASAN
+#include <sanitizer/asan_interface.h>
+#define ORVANDEL_ALLOCATOR_ACCESS __attribute__((no_sanitize("address")))
+#else
+#define ORVANDEL_ALLOCATOR_ACCESS
+#endif
+
 namespace host {
 
 namespace {
+
+#ifdef ORVANDEL_ASAN
+void poison(const void* p, size_t n) { __asan_poison_memory_region(p, n); }
+void unpoison(const void* p, size_t n) { __asan_unpoison_memory_region(p, n); }
+#else
+void poison(const void*, size_t) {}
+void unpoison(const void*, size_t) {}
+#endif
 
 constexpr uint32_t kAlign = Memory::kBlockAlign;
 constexpr uint32_t kNone = 0xFFFFFFFF;
@@ -35,16 +63,16 @@ struct Memory::Arena {
     uint32_t size_state;  // the block's bytes, header included | its state
     uint32_t prev_slack;  // the size of the block in front (0 for the first) |
                           // the bytes of this used block that nobody asked for
-    uint32_t size() const { return size_state & ~kStateMask; }
-    uint32_t state() const { return size_state & kStateMask; }
-    uint32_t prev_size() const { return prev_slack & ~kStateMask; }
-    uint32_t requested() const {
+    ORVANDEL_ALLOCATOR_ACCESS uint32_t size() const { return size_state & ~kStateMask; }
+    ORVANDEL_ALLOCATOR_ACCESS uint32_t state() const { return size_state & kStateMask; }
+    ORVANDEL_ALLOCATOR_ACCESS uint32_t prev_size() const { return prev_slack & ~kStateMask; }
+    ORVANDEL_ALLOCATOR_ACCESS uint32_t requested() const {
       return state() == kStateUsed ? size() - kHeaderBytes - (prev_slack & kStateMask) : 0;
     }
-    void set(uint32_t size, uint32_t state) { size_state = size | state; }
-    void set_prev_size(uint32_t prev) { prev_slack = prev | (prev_slack & kStateMask); }
+    ORVANDEL_ALLOCATOR_ACCESS void set(uint32_t size, uint32_t state) { size_state = size | state; }
+    ORVANDEL_ALLOCATOR_ACCESS void set_prev_size(uint32_t prev) { prev_slack = prev | (prev_slack & kStateMask); }
     // A zero-byte block still takes one byte, so its slack stays below 16.
-    void set_requested(size_t bytes) {
+    ORVANDEL_ALLOCATOR_ACCESS void set_requested(size_t bytes) {
       prev_slack = prev_size() | static_cast<uint32_t>(size() - kHeaderBytes - bytes);
     }
   };
@@ -60,23 +88,24 @@ struct Memory::Arena {
   size_t blocks = 0;
   size_t bytes = 0;
 
-  Header* at(uint32_t offset) const { return reinterpret_cast<Header*>(start + offset); }
-  uint32_t offset_of(const Header* h) const {
+  ORVANDEL_ALLOCATOR_ACCESS Header* at(uint32_t offset) const { return reinterpret_cast<Header*>(start + offset); }
+  ORVANDEL_ALLOCATOR_ACCESS uint32_t offset_of(const Header* h) const {
     return static_cast<uint32_t>(reinterpret_cast<const uint8_t*>(h) - start);
   }
-  Links* links(Header* h) const { return reinterpret_cast<Links*>(h + 1); }
-  Header* next_of(Header* h) const {
+  ORVANDEL_ALLOCATOR_ACCESS Links* links(Header* h) const { return reinterpret_cast<Links*>(h + 1); }
+  ORVANDEL_ALLOCATOR_ACCESS Header* next_of(Header* h) const {
     uint32_t next = offset_of(h) + h->size();
     return next < size ? at(next) : nullptr;
   }
-  Header* prev_of(Header* h) const {
+  ORVANDEL_ALLOCATOR_ACCESS Header* prev_of(Header* h) const {
     return h->prev_size() ? at(offset_of(h) - h->prev_size()) : nullptr;
   }
 
-  void init(uint8_t* s, size_t n) {
+  ORVANDEL_ALLOCATOR_ACCESS void init(uint8_t* s, size_t n) {
     start = s;
     size = static_cast<uint32_t>(n & ~size_t{kAlign - 1});
     free_head = kNone;
+    poison(start, size);
     if (size >= kAlign) {
       Header* h = at(0);
       h->set(size, kStateFree);
@@ -85,7 +114,7 @@ struct Memory::Arena {
     }
   }
 
-  void push_free(Header* h) {
+  ORVANDEL_ALLOCATOR_ACCESS void push_free(Header* h) {
     h->set(h->size(), kStateFree);
     h->prev_slack = h->prev_size();
     Links* l = links(h);
@@ -95,14 +124,14 @@ struct Memory::Arena {
     free_head = offset_of(h);
   }
 
-  void unlink_free(Header* h) {
+  ORVANDEL_ALLOCATOR_ACCESS void unlink_free(Header* h) {
     Links* l = links(h);
     if (l->prev != kNone) links(at(l->prev))->next = l->next;
     else free_head = l->next;
     if (l->next != kNone) links(at(l->next))->prev = l->prev;
   }
 
-  void set_size(Header* h, uint32_t new_size) {
+  ORVANDEL_ALLOCATOR_ACCESS void set_size(Header* h, uint32_t new_size) {
     h->set(new_size, h->state());
     if (Header* n = next_of(h)) n->set_prev_size(new_size);
   }
@@ -110,7 +139,7 @@ struct Memory::Arena {
   // Cuts `h` to `need` bytes when there is a rest (every size is a multiple
   // of the smallest block, so any rest can hold one); the rest is freed and
   // merged with a free block after it.
-  void split(Header* h, uint32_t need) {
+  ORVANDEL_ALLOCATOR_ACCESS void split(Header* h, uint32_t need) {
     if (h->size() <= need) return;
     uint32_t rest_size = h->size() - need;
     h->set(need, h->state());
@@ -122,7 +151,7 @@ struct Memory::Arena {
   }
 
   // Puts a block that is not on the free list back, merging neighbours.
-  void release(Header* h) {
+  ORVANDEL_ALLOCATOR_ACCESS void release(Header* h) {
     Header* after = next_of(h);
     if (after && after->state() == kStateFree) {
       unlink_free(after);
@@ -137,7 +166,7 @@ struct Memory::Arena {
     push_free(h);
   }
 
-  void* alloc(size_t wanted) {
+  ORVANDEL_ALLOCATOR_ACCESS void* alloc(size_t wanted) {
     if (wanted > size) return nullptr;
     uint32_t need = static_cast<uint32_t>(block_cost(wanted));
     for (uint32_t o = free_head; o != kNone; o = links(at(o))->next) {
@@ -147,6 +176,7 @@ struct Memory::Arena {
       h->set(h->size(), kStateUsed);
       split(h, need);
       h->set_requested(wanted);
+      unpoison(h + 1, wanted);
       ++blocks;
       bytes += wanted;
       return h + 1;
@@ -154,7 +184,7 @@ struct Memory::Arena {
     return nullptr;
   }
 
-  Header* header_of(void* block) const {
+  ORVANDEL_ALLOCATOR_ACCESS Header* header_of(void* block) const {
     auto* p = static_cast<uint8_t*>(block);
     if (p < start + kHeaderBytes || p >= start + size ||
         (static_cast<size_t>(p - start) % kAlign) != kHeaderBytes)
@@ -165,22 +195,24 @@ struct Memory::Arena {
     return h;
   }
 
-  bool owns(const void* block) const {
+  ORVANDEL_ALLOCATOR_ACCESS bool owns(const void* block) const {
     auto* p = static_cast<const uint8_t*>(block);
     return p >= start && p < start + size;
   }
 
-  void free(void* block) {
+  ORVANDEL_ALLOCATOR_ACCESS void free(void* block) {
     Header* h = header_of(block);
     --blocks;
     bytes -= h->requested();
+    poison(block, h->size() - kHeaderBytes);
     release(h);
   }
 
   // Grows or shrinks in place when the block after is free and big enough.
-  bool resize_in_place(Header* h, size_t bytes_wanted) {
+  ORVANDEL_ALLOCATOR_ACCESS bool resize_in_place(Header* h, size_t bytes_wanted) {
     uint32_t need = static_cast<uint32_t>(block_cost(bytes_wanted));
     const size_t had = h->requested();
+    const uint32_t had_size = h->size();
     if (need > h->size()) {
       Header* after = next_of(h);
       if (!after || after->state() != kStateFree || h->size() + after->size() < need) return false;
@@ -189,12 +221,14 @@ struct Memory::Arena {
     }
     split(h, need);
     h->set_requested(bytes_wanted);
+    poison(h + 1, std::max(had_size, h->size()) - kHeaderBytes);
+    unpoison(h + 1, bytes_wanted);
     bytes += bytes_wanted;
     bytes -= had;
     return true;
   }
 
-  size_t largest_free() const {
+  ORVANDEL_ALLOCATOR_ACCESS size_t largest_free() const {
     size_t best = 0;
     for (uint32_t o = free_head; o != kNone; o = links(at(o))->next)
       best = std::max<size_t>(best, at(o)->size() - kHeaderBytes);
@@ -225,7 +259,8 @@ Memory::Memory(size_t near_budget, size_t far_budget)
   far_extended_->init(base() + kConventionalSpace, extended);
 }
 
-Memory::~Memory() = default;
+// The address space goes back to the host allocator readable again.
+Memory::~Memory() { unpoison(base(), size_); }
 
 Memory::Arena& Memory::arena(Heap heap) const { return heap == Heap::Near ? *near_ : *far_; }
 
