@@ -116,8 +116,50 @@ TEST_F(CursorTest, ButtonChangeAloneReturnsNoneButIsKept) {
   mouse_down(true);
   EXPECT_EQ(mouse_poll(), nullptr);
   EXPECT_EQ(m->buttons, MOUSE_LEFT | MOUSE_RIGHT);
+  // Two changes before a poll are seen one per poll, in order.
   mouse_up();
   mouse_up(true);
+  mouse_poll();
+  EXPECT_EQ(m->buttons, MOUSE_RIGHT);
+  mouse_poll();
+  EXPECT_EQ(m->buttons, 0);
+}
+
+// 640 x 480, 640 x 200 and back: the pointer stays under the host's, also
+// after a move made while the smaller screen clamped the shell's pointer.
+TEST_F(CursorTest, PointerFollowsTheHostThroughModeChanges) {
+  MouseState* m = start();
+  struct Step {
+    uint8_t mode;
+    int x, y;
+  };
+  const Step trip[] = {{18, 600, 450}, {6, 300, 150}, {18, 320, 470}, {6, 639, 199},
+                       {18, 5, 479}};
+  for (const Step& step : trip) {
+    if (step.mode != video_mode) set_video_mode(step.mode);
+    mouse_poll();  // the shell clamps to the new screen
+    mouse_to(step.x, step.y);
+    mouse_poll();
+    ASSERT_EQ(m->x, step.x) << "mode " << int(step.mode);
+    ASSERT_EQ(m->y, step.y) << "mode " << int(step.mode);
+    fill_rect(0, 0, screen_width, screen_height, BACKGROUND);
+    cursor_update(CURSOR_SAVE);
+    cursor_update(CURSOR_DRAW);
+    EXPECT_EQ(pixel(step.x, step.y), 0) << "the hot spot is under the host pointer";
+    cursor_update(CURSOR_HIDE);
+  }
+}
+
+// A click whose press and release reach the driver together is still seen
+// by the shell's polling: down for one poll, up at the next.
+TEST_F(CursorTest, PressAndReleaseInOnePumpAreBothSeen) {
+  MouseState* m = start();
+  mouse_to(200, 300);
+  mouse_down();
+  mouse_up();
+  mouse_poll();
+  EXPECT_EQ(m->x, 200);
+  EXPECT_EQ(m->buttons, MOUSE_LEFT);
   mouse_poll();
   EXPECT_EQ(m->buttons, 0);
 }

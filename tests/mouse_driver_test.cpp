@@ -2,6 +2,8 @@
 // read, and the seamless and captured ways of moving it.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/mouse.h"
 #include "platform/bios.h"
 #include "support/machine_fixture.h"
@@ -91,9 +93,131 @@ TEST(MouseDriver, ClampingFollowsTheModeSize) {
   d.motion(nullptr, nullptr);
   w = 320;
   h = 200;
-  d.move_relative(0, 0);
+  // The mode set clamps at once, before any further host motion.
+  d.screen_changed();
   EXPECT_EQ(d.x(), 319);
   EXPECT_EQ(d.y(), 199);
+  // The next host position is reported from the clamped place, as the
+  // shell (which clamps on every poll) counts it.
+  d.move_to(100, 50);
+  int16_t dx, dy;
+  d.motion(&dx, &dy);
+  EXPECT_EQ(dx, 100 - 319);
+  EXPECT_EQ(dy, 50 - 199);
+}
+
+TEST(MouseDriver, ResetBringsTheDriverBackToTheHostPointer) {
+  MouseDriver d = driver_of_size(640, 480);
+  d.move_to(300, 400);
+  d.motion(nullptr, nullptr);
+  uint16_t buttons;
+  d.reset(&buttons);
+  int16_t dx, dy;
+  d.motion(&dx, &dy);  // the host pointer has not moved since
+  EXPECT_EQ(dx, 140);
+  EXPECT_EQ(dy, 300);
+  // Captured motion forgets the seamless position.
+  d.move_relative(5, 5);
+  d.reset(&buttons);
+  d.motion(&dx, &dy);
+  EXPECT_EQ(dx, 0);
+  EXPECT_EQ(dy, 0);
+}
+
+// Press and release arriving together (one front-end pump) are two reads.
+TEST(MouseDriver, ButtonChangesAreLatchedInOrder) {
+  MouseDriver d = driver_of_size(640, 480);
+  d.set_buttons(1);
+  d.set_buttons(0);
+  EXPECT_EQ(d.buttons(), 1);
+  EXPECT_EQ(d.buttons(), 0);
+  EXPECT_EQ(d.buttons(), 0);
+  // A right click while the left is held, all in one go.
+  d.set_buttons(1);
+  d.set_buttons(3);
+  d.set_buttons(1);
+  EXPECT_EQ(d.button_bits(), 1);
+  EXPECT_EQ(d.buttons(), 1);
+  EXPECT_EQ(d.buttons(), 3);
+  EXPECT_EQ(d.buttons(), 1);
+  EXPECT_EQ(d.buttons(), 1);
+  // A report of the state already held is no change.
+  d.set_buttons(1);
+  EXPECT_EQ(d.buttons(), 1);
+  d.set_buttons(0);
+  EXPECT_EQ(d.buttons(), 0);
+}
+
+TEST(MouseDriver, LatchIsBoundedAndAModeSetDropsUnreadChanges) {
+  MouseDriver d = driver_of_size(640, 480);
+  for (size_t i = 0; i < MouseDriver::kLatchLimit + 10; ++i) d.set_buttons(i % 2 ? 0 : 1);
+  int reads = 0;
+  uint16_t last = 9;
+  for (; reads < 100; ++reads) {
+    uint16_t b = d.buttons();
+    if (reads > 0 && b == last && b == d.button_bits()) break;
+    last = b;
+  }
+  EXPECT_LE(reads, static_cast<int>(MouseDriver::kLatchLimit) + 1);
+  d.set_buttons(1);
+  d.set_buttons(0);
+  d.set_buttons(1);
+  d.screen_changed();
+  // Only the state the host holds now is left.
+  EXPECT_EQ(d.buttons(), 1);
+  EXPECT_EQ(d.buttons(), 1);
+}
+
+TEST(MouseDriver, PressAndReleaseCountsAndPositions) {
+  MouseDriver d = driver_of_size(640, 480);
+  d.move_to(10, 20);
+  d.set_buttons(1);
+  d.move_to(30, 40);
+  d.set_buttons(0);
+  d.set_buttons(2);
+  d.move_to(700, 500);  // clamped to the screen
+  d.set_buttons(3);
+  uint16_t count = 0;
+  int16_t x = 0, y = 0;
+  d.press_info(0, &count, &x, &y);
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(x, 639);
+  EXPECT_EQ(y, 479);
+  d.press_info(0, &count, &x, &y);  // cleared by the call, position kept
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(x, 639);
+  d.release_info(0, &count, &x, &y);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, 40);
+  d.press_info(1, &count, &x, &y);
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(x, 30);
+  d.release_info(1, &count, nullptr, nullptr);
+  EXPECT_EQ(count, 0);
+  d.press_info(7, &count, &x, &y);  // no such button
+  EXPECT_EQ(count, 0);
+}
+
+TEST(MouseDriver, ListenerHearsMovesButtonsAndWheel) {
+  MouseDriver d = driver_of_size(640, 400);
+  std::vector<MouseDriver::Event> heard;
+  d.set_listener([&](const MouseDriver::Event& e) { heard.push_back(e); });
+  d.move_to(900, 17);
+  d.set_buttons(2);
+  d.wheel(-3);
+  d.wheel(0);
+  d.set_buttons(0);
+  ASSERT_EQ(heard.size(), 4u);
+  using K = MouseDriver::Event::Kind;
+  EXPECT_EQ(heard[0].kind, K::kMove);
+  EXPECT_EQ(heard[0].x, 639);
+  EXPECT_EQ(heard[0].y, 17);
+  EXPECT_EQ(heard[1].kind, K::kPress);
+  EXPECT_EQ(heard[1].button, 1);
+  EXPECT_EQ(heard[2].kind, K::kWheel);
+  EXPECT_EQ(heard[2].wheel, -3);
+  EXPECT_EQ(heard[3].kind, K::kRelease);
 }
 
 class Int33Test : public MachineTest {};
@@ -111,6 +235,7 @@ TEST_F(Int33Test, PlatformCallsSeeButtonsAndMotion) {
   EXPECT_EQ(int33_buttons(), 2);
   mouse_down();
   mouse_up(true);
+  EXPECT_EQ(int33_buttons(), 3);
   EXPECT_EQ(int33_buttons(), 1);
 }
 

@@ -79,6 +79,11 @@ Machine::~Machine() {
 
 void Machine::set_frontend(std::unique_ptr<Frontend> frontend) { frontend_ = std::move(frontend); }
 
+void Machine::set_video_mode(uint8_t mode) {
+  adapter_->set_mode(mode);
+  mouse_->screen_changed();
+}
+
 void Machine::raise_break() {
   InterruptFrame frame{};
   InterruptHandler handler = vectors_[0x23] ? vectors_[0x23] : default_break_handler;

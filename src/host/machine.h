@@ -69,6 +69,10 @@ class Machine {
   // Replaces the front-end (tests and the SDL start-up use this).
   void set_frontend(std::unique_ptr<Frontend> frontend);
 
+  // The BIOS mode set: the adapter takes the mode, and the mouse driver
+  // keeps its position on the new screen.
+  void set_video_mode(uint8_t mode);
+
   // Interrupt vectors 00h-FFh as the shell sets and reads them.
   InterruptHandler vector(uint8_t number) const { return vectors_[number]; }
   void set_vector(uint8_t number, InterruptHandler handler) { vectors_[number] = handler; }

@@ -12,7 +12,7 @@ host::Adapter& adapter() { return host::machine().adapter(); }
 bool is_speaker_port(uint16_t port) { return (port >= 0x40 && port <= 0x43) || port == 0x61; }
 }  // namespace
 
-void int10_set_mode(uint8_t mode) { adapter().set_mode(mode); }
+void int10_set_mode(uint8_t mode) { host::machine().set_video_mode(mode); }
 
 uint8_t video_read(uint16_t segment, uint16_t offset) { return adapter().read(segment, offset); }
 

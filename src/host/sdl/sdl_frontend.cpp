@@ -128,6 +128,8 @@ class SdlFrontend final : public Frontend {
   bool hotkey(const SDL_KeyboardEvent& key);
   void text_input(const char* text, Machine& machine);
   void mouse_motion(const SDL_MouseMotionEvent& motion, Machine& machine);
+  void mouse_button(const SDL_MouseButtonEvent& button, Machine& machine);
+  void seamless_to(int window_x, int window_y, Machine& machine);
   void close_request(Machine& machine);
   void set_keyboard_grab(bool on);
   void set_capture(bool on);
@@ -149,6 +151,11 @@ class SdlFrontend final : public Frontend {
   bool captured_;
   bool cursor_shown_ = true;
   double pending_dx_ = 0, pending_dy_ = 0;  // captured motion below one mickey
+  // The host pointer in window coordinates, once it has been over the
+  // window: a new picture size maps it again, so that the shell's pointer
+  // stays under it after a mode change.
+  bool pointer_known_ = false;
+  int pointer_x_ = 0, pointer_y_ = 0;
   uint8_t text_scan_ = 0;  // scan code of the key whose text is due
 
   bool close_requested_ = false;
@@ -199,9 +206,13 @@ void SdlFrontend::hand_over(bool to_program) {
 }
 
 bool SdlFrontend::pump(Machine& machine) {
-  picture_w_ = machine.adapter().width();
-  picture_h_ = machine.adapter().height();
+  const int w = machine.adapter().width(), h = machine.adapter().height();
   bool activity = false;
+  if (w != picture_w_ || h != picture_h_) {
+    picture_w_ = w;
+    picture_h_ = h;
+    if (pointer_known_ && !captured_) seamless_to(pointer_x_, pointer_y_, machine);
+  }
   SDL_Event event;
   while (SDL_PollEvent(&event)) activity |= handle(event, machine);
   return activity;
@@ -243,13 +254,14 @@ bool SdlFrontend::handle(const SDL_Event& event, Machine& machine) {
       mouse_motion(event.motion, machine);
       return true;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      uint32_t state = SDL_GetMouseState(nullptr, nullptr);
-      uint16_t bits = 0;
-      if (state & SDL_BUTTON(SDL_BUTTON_LEFT)) bits |= 1;
-      if (state & SDL_BUTTON(SDL_BUTTON_RIGHT)) bits |= 2;
-      machine.mouse().set_buttons(bits);
+    case SDL_MOUSEBUTTONUP:
+      mouse_button(event.button, machine);
       return true;
+    case SDL_MOUSEWHEEL: {
+      // Positive is towards the user, as the driver counts it.
+      int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? event.wheel.y : -event.wheel.y;
+      machine.mouse().wheel(steps);
+      return steps != 0;
     }
     default:
       return false;
@@ -340,8 +352,7 @@ void SdlFrontend::mouse_motion(const SDL_MouseMotionEvent& motion, Machine& mach
     if (dx || dy) machine.mouse().move_relative(dx, dy);
     return;
   }
-  auto [x, y] = sdl::window_to_picture(motion.x, motion.y, dest, picture_w_, picture_h_);
-  machine.mouse().move_to(x, y);
+  seamless_to(motion.x, motion.y, machine);
   // The shell draws its own pointer over the picture; the host's shows only
   // over the bars around it (and always when there is no mouse driver).
   bool inside = motion.x >= dest.x && motion.x < dest.x + dest.w && motion.y >= dest.y &&
@@ -351,6 +362,26 @@ void SdlFrontend::mouse_motion(const SDL_MouseMotionEvent& motion, Machine& mach
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     cursor_shown_ = show;
   }
+}
+
+void SdlFrontend::seamless_to(int window_x, int window_y, Machine& machine) {
+  pointer_known_ = true;
+  pointer_x_ = window_x;
+  pointer_y_ = window_y;
+  auto [x, y] =
+      sdl::window_to_picture(window_x, window_y, window_picture(), picture_w_, picture_h_);
+  machine.mouse().move_to(x, y);
+}
+
+// Each press and release is its own event for the driver, so a click whose
+// press and release arrive in one pump is still seen.
+void SdlFrontend::mouse_button(const SDL_MouseButtonEvent& button, Machine& machine) {
+  uint16_t bit = button.button == SDL_BUTTON_LEFT ? 1 : button.button == SDL_BUTTON_RIGHT ? 2 : 0;
+  if (!bit) return;
+  if (!captured_) seamless_to(button.x, button.y, machine);
+  MouseDriver& mouse = machine.mouse();
+  uint16_t bits = mouse.button_bits();
+  mouse.set_buttons(button.state == SDL_PRESSED ? bits | bit : bits & ~bit);
 }
 
 void SdlFrontend::close_request(Machine& machine) {
