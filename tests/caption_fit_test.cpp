@@ -341,6 +341,24 @@ TEST_P(CaptionFitTest, MessageBoxes) {
   });
 }
 
+// The file manager's questions and notes, shown through its own operations
+// with the longest 8.3 names of a realistic kind.
+TEST_P(CaptionFitTest, FileOperationBoxes) {
+  write_file("SUB/README12.TXT", "x");
+  make_dir("LONGDIR1.EXT");
+  char root[] = "C:\\";
+  char entry[] = "README12.TXT";
+  clipboard_clear();
+  check_box([&] { fm_paste(root); });  // "Nothing to paste!"
+  ASSERT_TRUE(clipboard_set("C:\\SUB\\", "README12.TXT", CLIP_COPY));
+  check_box([&] { fm_paste("C:\\SUB\\"); });  // already in this directory
+  write_file("README12.TXT", "y");
+  check_box([&] { fm_paste(root); });  // replace it?
+  check_box([&] { fm_delete(root, entry); });
+  check_box([&] { fm_delete_dir(root, "LONGDIR1.EXT"); });
+  clipboard_clear();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothCellHeights, CaptionFitTest, ::testing::Values(8, 16),
                          [](const auto& param) { return "cell" + std::to_string(param.param); });
 
