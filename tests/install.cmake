@@ -7,10 +7,14 @@ add_test(NAME install_per_user_runtime
 add_test(NAME install_desktop_entry_validates
   COMMAND ${CMAKE_COMMAND} "-DCOMMAND=desktop-file-validate;${CMAKE_SOURCE_DIR}/data/desktop/orvandel.desktop"
           -DQUIET_STDOUT=1 -P ${E2E_DIR}/quiet_check.cmake)
+# The page goes in on stdin: man may read files as another user when run as root.
 add_test(NAME install_man_page_renders_cleanly
   COMMAND ${CMAKE_COMMAND}
-          "-DCOMMAND=${CMAKE_COMMAND};-E;env;LC_ALL=C.UTF-8;MANWIDTH=80;man;--warnings;-l;${CMAKE_BINARY_DIR}/desktop/orvandel.1"
-          -P ${E2E_DIR}/quiet_check.cmake)
+          "-DCOMMAND=${CMAKE_COMMAND};-E;env;LC_ALL=C.UTF-8;MANWIDTH=80;man;--warnings;-l;-"
+          -DINPUT=${CMAKE_BINARY_DIR}/desktop/orvandel.1 -P ${E2E_DIR}/quiet_check.cmake)
 add_test(NAME install_debian_package
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package-work
+          -DCPACK=${CMAKE_CPACK_COMMAND}
           -DVERSION=${PROJECT_VERSION} -P ${E2E_DIR}/package_check.cmake)
+# Both install the build tree; one at a time.
+set_tests_properties(install_per_user_runtime install_debian_package PROPERTIES RESOURCE_LOCK orvandel_install)

@@ -2,11 +2,11 @@
 # metadata (dpkg-deb --info) and contents (dpkg-deb --contents), and that
 # it holds every file its MANIFEST lists.
 #
-#   cmake -DBUILD=dir -DWORK=dir -DVERSION=x.y.z -P package_check.cmake
+#   cmake -DBUILD=dir -DWORK=dir -DCPACK=cpack -DVERSION=x.y.z -P package_check.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK}")
-execute_process(COMMAND cpack -G DEB --config "${BUILD}/CPackConfig.cmake" -B "${WORK}"
+execute_process(COMMAND "${CPACK}" -G DEB --config "${BUILD}/CPackConfig.cmake" -B "${WORK}"
   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 file(GLOB debs "${WORK}/*.deb")
 list(LENGTH debs count)
