@@ -1,7 +1,10 @@
 // The cost of a full repaint, which the shell does after every move, resize,
 // close and minimise: eight overlapping windows full of widgets over the
 // desktop, in the VGA mode (640 x 480, 16 colours) and the CGA mode
-// (640 x 200, two colours).
+// (640 x 200, two colours). The counters give the floor beside the time:
+// the video memory bytes one repaint writes against the bytes of one frame.
+// Without the runtime's fonts the text would be missing from the repaint,
+// so the benchmark refuses to run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -19,6 +22,7 @@
 #include "gfx/video.h"
 #include "host/machine.h"
 #include "host/options.h"
+#include "host/video/adapter.h"
 #include "platform/memory.h"
 #include "ui/widget.h"
 
@@ -111,8 +115,13 @@ void BM_RedrawAllEightWindows(benchmark::State& state) {
   set_video_mode(vga ? 0x12 : 6);
   char_height = vga ? 16 : 8;
   colours(vga);
+  normal_font = monospace_font = nullptr;
   load_font(vga ? "FONTS/VGA.FON" : "FONTS/CGA.FON", normal_font);
   load_font(vga ? "FONTS/VGAMON.FON" : "FONTS/CGAMON.FON", monospace_font);
+  if (!normal_font || !monospace_font) {
+    state.SkipWithError("no fonts: build the runtime directory (" ORVANDEL_RUNTIME_DIR "/FONTS)");
+    return;
+  }
   window_list_init();
   main_loop_init();
   const int16_t width = vga ? 300 : 280, height = vga ? 220 : 100;
@@ -125,7 +134,12 @@ void BM_RedrawAllEightWindows(benchmark::State& state) {
       return;
     }
   }
+  const host::Adapter& adapter = host::machine().adapter();
+  const uint64_t written = adapter.bytes_written();
   for (auto _ : state) redraw_all();
+  state.counters["bytes_written"] =
+      double(adapter.bytes_written() - written) / double(state.iterations());
+  state.counters["frame_bytes"] = vga ? 640.0 * 480 / 8 : 640.0 * 200 / 8;
   state.SetLabel(vga ? "640x480x16, 8 windows" : "640x200x2, 8 windows");
 }
 BENCHMARK(BM_RedrawAllEightWindows)->ArgName("mode")->Arg(18)->Arg(6)->Unit(benchmark::kMillisecond);

@@ -207,6 +207,51 @@ TEST_F(DrawTest, LinesSetTheirPixelsInEitherDirection) {
   }
 }
 
+// Rows and columns go through the byte-wise fills and glyph rows a byte at a
+// time; both must set exactly the pixels that put_pixel one by one sets, in
+// every mode family, over the screen's edges too.
+TEST_F(DrawTest, RowsColumnsAndPixelRowsSetWhatPutPixelSets) {
+  struct Line {
+    int16_t x0, y0, x1, y1;
+  };
+  const Line lines[] = {
+      {3, 5, 300, 5},     {300, 6, 3, 6},      {7, 0, 8, 0},          {-20, 9, 12, 9},
+      {630, 10, 700, 10}, {-32768, 11, 32767, 11}, {9, 3, 9, 150},   {10, 150, 10, 3},
+      {15, -40, 15, 5},   {639, 470, 639, 600},    {0, -32768, 0, 32767}, {4, 4, 4, 4},
+  };
+  struct Row {
+    uint16_t x, y;
+    uint8_t bits;
+  };
+  const Row rows[] = {{0, 20, 0xFF}, {5, 21, 0xA5}, {8, 22, 0x81}, {636, 23, 0xFF},
+                      {65533, 24, 0xFF}, {100, 1000, 0xFF}, {13, 25, 0}};
+  for (const ModeColours& m : kModes) {
+    SCOPED_TRACE(int(m.mode));
+    use_mode(m.mode);
+    fill_screen(m.background);
+    for (const Line& l : lines) draw_line(l.x0, l.y0, l.x1, l.y1, m.fill);
+    for (const Row& r : rows) put_pixel_row(r.x, r.y, r.bits, m.fill);
+    const std::vector<uint8_t> fast = screen();
+
+    use_mode(m.mode);
+    fill_screen(m.background);
+    for (const Line& l : lines) {
+      const int dx = l.x1 > l.x0 ? 1 : -1, dy = l.y1 > l.y0 ? 1 : -1;
+      for (int x = l.x0;; x += dx) {
+        for (int y = l.y0;; y += dy) {
+          put_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y), m.fill);
+          if (y == l.y1) break;
+        }
+        if (x == l.x1) break;
+      }
+    }
+    for (const Row& r : rows)
+      for (int c = 0; c < 8; ++c)
+        if (r.bits & (0x80 >> c)) put_pixel(static_cast<uint16_t>(r.x + c), r.y, m.fill);
+    EXPECT_TRUE(screen() == fast);
+  }
+}
+
 TEST_F(DrawTest, SteepLinesAreConnected) {
   use_mode(19);
   fill_screen(0);

@@ -164,6 +164,34 @@ TEST_F(FontTest, CodesWithoutRecordsDrawNothing) {
   EXPECT_EQ(draw_glyph(33, 0, 0, INK, 8, nullptr), 0) << "no font at all";
 }
 
+// Where a record starts depends on the cell height the walk is made with,
+// and a font loaded where another one was is walked afresh.
+TEST_F(FontTest, GlyphsAreFoundForEachCellHeightAndAfterEveryLoad) {
+  // Record 33 takes 8 bytes at height 8 and 16 at height 16; record 34's
+  // bytes at height 8 are record 33's second half at height 16.
+  Bytes image = {8, 0, 0, 0, 0, 0, 0, 0, 0,  0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0, 0xF0,
+                 8, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F, 0x0F,
+                 0x0F, 0x0F, 0x0F, 0x0F};
+  Font* font = load(std::string(image.begin(), image.end()));
+  set_video_mode(18);
+  EXPECT_EQ(draw_glyph(34, 0, 0, INK, 8, font), 0) << "a width class of F0h is no glyph";
+  EXPECT_EQ(draw_glyph(34, 20, 0, INK, 16, font), 9);
+  EXPECT_EQ(region(20, 0, 8, 2), "....####\n....####\n");
+  EXPECT_EQ(draw_glyph(34, 40, 0, INK, 8, font), 0) << "both heights are kept apart";
+  mem_free(font);
+
+  // The same size again, so the block may well sit where the old one was;
+  // record 33 is now 4 bytes long at height 8, so record 34 starts at byte
+  // 5 (W = 1), where the old walk had F0h.
+  Bytes other = image;
+  other[0] = 4;
+  other[5] = 1;
+  other[6] = 0x80;
+  Font* reloaded = load(std::string(other.begin(), other.end()));
+  EXPECT_EQ(draw_glyph(34, 60, 0, INK, 8, reloaded), 2);
+  mem_free(reloaded);
+}
+
 TEST_F(FontTest, LoadFontKeepsTheWholeFileWithItsSize) {
   std::string image = make_fon(16, {{65, wide(16, 0x3C)}});
   Font* font = load(image);

@@ -1,7 +1,8 @@
 // Rectangles, screen fills, lines, frames and the drag outline.
 //
 // Lines, frames and the outline are made of put_pixel calls and work in any
-// mode. Rectangle and screen fills have byte-wise routines for the CGA,
+// mode; rows and columns among them go through the fills, which set the same
+// pixels. Rectangle and screen fills have byte-wise routines for the CGA,
 // linear one-bit and planar modes: each row splits into a partial first
 // byte, a run of whole bytes and a partial last byte, and each part is done
 // for all rows before the next, so the planar fill writes the Bit Mask
@@ -67,13 +68,29 @@ inline uint16_t row_base(uint16_t row) {
   return static_cast<uint16_t>(row * (screen_width / 8));
 }
 
+// Calls column(offset, pitch, count) for the bytes of column `byte` in rows
+// y .. y+h-1: once, or once per bank in CGA, whose rows alternate banks.
+template <typename Column>
+void for_column(uint16_t byte, int16_t y, uint16_t h, Column column) {
+  if (video_mode != 6) {
+    column(static_cast<uint16_t>(row_base(static_cast<uint16_t>(y)) + byte),
+           static_cast<uint16_t>(screen_width / 8), h);
+    return;
+  }
+  const unsigned end = static_cast<unsigned>(y) + h;
+  for (unsigned parity = 0; parity < 2; ++parity) {
+    const unsigned first = static_cast<unsigned>(y) + ((static_cast<unsigned>(y) ^ parity) & 1);
+    if (first >= end) continue;
+    column(static_cast<uint16_t>(row_base(static_cast<uint16_t>(first)) + byte), uint16_t{80},
+           static_cast<uint16_t>((end - first + 1) / 2));
+  }
+}
+
 void or_and_column(uint16_t byte, uint8_t mask, int16_t y, uint16_t h, uint8_t colour) {
   const uint16_t seg = video_memory.segment;
-  for (uint16_t r = 0; r < h; ++r) {
-    const uint16_t offset = static_cast<uint16_t>(row_base(static_cast<uint16_t>(y + r)) + byte);
-    const uint8_t b = video_read(seg, offset);
-    video_write(seg, offset, colour ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask));
-  }
+  for_column(byte, y, h, [&](uint16_t offset, uint16_t pitch, uint16_t count) {
+    video_column_bits(seg, offset, pitch, count, mask, colour != 0);
+  });
 }
 
 // CGA and linear one-bit.
@@ -94,11 +111,10 @@ void fill_one_bit(int16_t x, int16_t y, uint16_t w, uint16_t h, uint8_t colour) 
 void planar_column(uint16_t byte, uint8_t mask, int16_t y, uint16_t h, uint8_t colour) {
   const uint16_t seg = video_memory.segment;
   port_out(kGcData, mask);
-  for (uint16_t r = 0; r < h; ++r) {
-    const uint16_t offset = static_cast<uint16_t>(row_base(static_cast<uint16_t>(y + r)) + byte);
-    (void)video_read(seg, offset);  // loads the latches
-    video_write(seg, offset, colour);
-  }
+  // Each byte is read first, which loads the latches.
+  for_column(byte, y, h, [&](uint16_t offset, uint16_t pitch, uint16_t count) {
+    video_column_write(seg, offset, pitch, count, colour);
+  });
 }
 
 void fill_planar(int16_t x, int16_t y, uint16_t w, uint16_t h, uint8_t colour) {
@@ -250,6 +266,19 @@ void fill_screen(uint8_t colour) {
 }
 
 void draw_line(int16_t x0, int16_t y0, int16_t x1, int16_t y1, uint8_t colour) {
+  // Rows and columns are the same pixels as a one-pixel fill of the part
+  // on the screen, which writes them a byte at a time.
+  if (y0 == y1 || x0 == x1) {
+    const int left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
+    const int top = y0 < y1 ? y0 : y1, bottom = y0 < y1 ? y1 : y0;
+    const int l = left < 0 ? 0 : left, t = top < 0 ? 0 : top;
+    const int r = right < screen_width ? right : screen_width - 1;
+    const int b = bottom < screen_height ? bottom : screen_height - 1;
+    if (l <= r && t <= b)
+      fill_rect(static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<uint16_t>(r - l + 1),
+                static_cast<uint16_t>(b - t + 1), colour);
+    return;
+  }
   int x = x0, y = y0;
   put_pixel(static_cast<uint16_t>(x), static_cast<uint16_t>(y), colour);
   const int dx = x1 - x0, dy = y1 - y0;

@@ -4,7 +4,10 @@
 // class W (1, 2, 4 or 8) and cell_height * W / 8 bitmap bytes; a byte holds
 // 8 / W rows of W pixels, bit 7 first. There is no index: a glyph is found
 // by walking the records from the start, as the font format intends, and
-// drawn pixel by pixel in one colour over whatever is underneath.
+// drawn in one colour over whatever is underneath. The walk's results depend
+// on the cell height, so they are kept per font and height in a small index
+// outside the heaps, made on the first draw and dropped whenever load_font
+// stores a font (a new font may sit where an old one was).
 #include "gfx/text.h"
 
 #include "gfx/draw.h"
@@ -44,11 +47,48 @@ uint8_t draw_bitmap(const uint8_t* bits, uint16_t n, uint8_t w, int16_t x, int16
       if (!row) continue;
       columns |= row;
       const uint16_t py = static_cast<uint16_t>(y + i * rows_per_byte + k);
-      for (uint8_t c = 0; c < w; ++c)
-        if (row & (1u << (w - 1 - c))) put_pixel(static_cast<uint16_t>(x + c), py, colour);
+      put_pixel_row(static_cast<uint16_t>(x), py, static_cast<uint8_t>(row << (8 - w)), colour);
     }
   }
   return columns;
+}
+
+// Where each record starts, as the walk from the start of the file finds it
+// for one cell height; kPastEnd for a record the walk never reaches.
+struct GlyphIndex {
+  const Font* font = nullptr;
+  uint8_t cell_height = 0;
+  uint32_t at[RECORD_COUNT] = {};
+};
+constexpr uint32_t kPastEnd = 0xFFFFFFFF;
+// The normal and the fixed-pitch font, each at the height of two modes.
+constexpr int kIndexSlots = 4;
+GlyphIndex g_index[kIndexSlots];
+int g_next_slot = 0;
+
+const GlyphIndex& index_for(const Font* font, uint8_t cell_height) {
+  for (const GlyphIndex& g : g_index)
+    if (g.font == font && g.cell_height == cell_height) return g;
+  GlyphIndex& g = g_index[g_next_slot];
+  g_next_slot = (g_next_slot + 1) % kIndexSlots;
+  g.font = font;
+  g.cell_height = cell_height;
+  const uint8_t* data = font->data();
+  uint32_t at = 0;
+  for (uint8_t k = 0; k < RECORD_COUNT; ++k) {
+    if (at >= font->size) {
+      g.at[k] = kPastEnd;
+      continue;
+    }
+    g.at[k] = at;
+    at += 1u + static_cast<uint16_t>(cell_height * data[at] / 8);
+  }
+  return g;
+}
+
+void forget_glyph_indexes() {
+  for (GlyphIndex& g : g_index) g = GlyphIndex{};
+  g_next_slot = 0;
 }
 
 }  // namespace
@@ -68,6 +108,7 @@ bool load_font(const char* path, Font*& font) {
   block->size = static_cast<uint32_t>(dos_fread(block->data(), 1, size, file));
   dos_fclose(file);
   font = block;
+  forget_glyph_indexes();
   return true;
 }
 
@@ -75,22 +116,16 @@ uint8_t draw_glyph(uint8_t code, int16_t x, int16_t y, uint8_t colour, uint8_t c
                    const Font* font) {
   if (!font) return 0;
   const uint8_t index = static_cast<uint8_t>(code - FIRST_CODE);
+  if (index >= RECORD_COUNT) return 0;
+  uint32_t at = index_for(font, cell_height).at[index];
+  if (at == kPastEnd) return 0;
   const uint8_t* data = font->data();
-  uint32_t at = 0;
-  for (uint8_t k = 0; k < RECORD_COUNT; ++k) {
-    if (at >= font->size) return 0;
-    const uint8_t w = data[at];
-    const uint16_t n = static_cast<uint16_t>(cell_height * w / 8);
-    ++at;
-    if (k != index) {
-      at += n;
-      continue;
-    }
-    if (w != 1 && w != 2 && w != 4 && w != 8) return 0;
-    if (font->size - at < n) return 0;  // a record cut off by the end of the file
-    return advance_for(w, draw_bitmap(data + at, n, w, x, y, colour));
-  }
-  return 0;
+  const uint8_t w = data[at];
+  const uint16_t n = static_cast<uint16_t>(cell_height * w / 8);
+  ++at;
+  if (w != 1 && w != 2 && w != 4 && w != 8) return 0;
+  if (font->size - at < n) return 0;  // a record cut off by the end of the file
+  return advance_for(w, draw_bitmap(data + at, n, w, x, y, colour));
 }
 
 void draw_text(int16_t x, int16_t y, const char* text, uint8_t colour, uint8_t cell_height,

@@ -31,9 +31,7 @@ inline uint16_t row_offset(uint16_t x, uint16_t y) {
 }
 
 inline void write_bit(uint16_t offset, uint8_t mask, uint8_t colour) {
-  const uint8_t b = video_read(video_memory.segment, offset);
-  video_write(video_memory.segment, offset,
-              colour ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask));
+  video_update_bits(video_memory.segment, offset, mask, colour != 0);
 }
 inline uint8_t read_bit(uint16_t offset, uint8_t mask) {
   return (video_read(video_memory.segment, offset) & mask) ? 1 : 0;
@@ -51,17 +49,18 @@ uint8_t mono_read(uint16_t x, uint16_t y) { return read_bit(row_offset(x, y), bi
 
 // Write mode 2 through the bit mask: the latches (loaded by the dummy read)
 // keep the byte's other seven pixels.
-void planar_write(uint16_t x, uint16_t y, uint8_t colour) {
+void planar_write_setup() {
   if (planar_state != 0) {
     port_out(kGcIndex, 0x05);
     port_out(kGcData, 0x02);
     port_out(kGcIndex, 0x08);
     planar_state = 0;
   }
-  const uint16_t offset = row_offset(x, y);
-  port_out(kGcData, bit_of(x));
-  (void)video_read(video_memory.segment, offset);
-  video_write(video_memory.segment, offset, colour);
+}
+
+void planar_write(uint16_t x, uint16_t y, uint8_t colour) {
+  planar_write_setup();
+  video_latch_write(video_memory.segment, row_offset(x, y), bit_of(x), colour);
 }
 
 // One read per plane through Read Map Select, plane 3 first.
@@ -149,6 +148,45 @@ void set_video_mode(uint8_t mode) {
 
 void put_pixel(uint16_t x, uint16_t y, uint8_t colour) {
   if (x < screen_width && y < screen_height) pixel_writer(x, y, colour);
+}
+
+void put_pixel_row(uint16_t x, uint16_t y, uint8_t bits, uint8_t colour) {
+  if (!bits || y >= screen_height) return;
+  const bool planar = pixel_writer == planar_write;
+  const bool one_bit = pixel_writer == cga_write || pixel_writer == mono_write;
+  if (!planar && !one_bit) {
+    for (uint8_t c = 0; c < 8; ++c)
+      if (bits & (0x80 >> c)) put_pixel(static_cast<uint16_t>(x + c), y, colour);
+    return;
+  }
+  // The pixels as at most two byte masks, the ones off the screen dropped
+  // as put_pixel drops them (x + c wraps at 16 bits).
+  uint8_t masks[2] = {0, 0};
+  uint16_t bytes[2] = {static_cast<uint16_t>(x >> 3), static_cast<uint16_t>((x >> 3) + 1)};
+  const uint8_t shift = x & 7;
+  if (x + 7u < screen_width) {
+    masks[0] = static_cast<uint8_t>(bits >> shift);
+    masks[1] = shift ? static_cast<uint8_t>(bits << (8 - shift)) : uint8_t{0};
+  } else {
+    for (uint8_t c = 0; c < 8; ++c) {
+      if (!(bits & (0x80 >> c))) continue;
+      const uint16_t px = static_cast<uint16_t>(x + c);
+      if (px >= screen_width) continue;
+      const int slot = (px >> 3) == bytes[0] ? 0 : 1;
+      if (slot == 1) bytes[1] = static_cast<uint16_t>(px >> 3);
+      masks[slot] = static_cast<uint8_t>(masks[slot] | bit_of(px));
+    }
+  }
+  if (planar) planar_write_setup();
+  for (int i = 0; i < 2; ++i) {
+    if (!masks[i]) continue;
+    const uint16_t px = static_cast<uint16_t>(bytes[i] << 3);
+    const uint16_t offset = pixel_writer == cga_write ? cga_offset(px, y) : row_offset(px, y);
+    if (planar)
+      video_latch_write(video_memory.segment, offset, masks[i], colour);
+    else
+      write_bit(offset, masks[i], colour);
+  }
 }
 
 uint8_t get_pixel(uint16_t x, uint16_t y) { return pixel_reader(x, y); }

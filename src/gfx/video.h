@@ -19,4 +19,7 @@ void set_video_mode(uint8_t mode);
 // Back to the state before the first mode switch (a fresh start-up).
 void video_reset();
 void put_pixel(uint16_t x, uint16_t y, uint8_t colour);
+// put_pixel at x + c for every bit c set in `bits` (bit 7 first), a byte of
+// video memory at a time where the mode's routine allows: the same pixels.
+void put_pixel_row(uint16_t x, uint16_t y, uint8_t bits, uint8_t colour);
 uint8_t get_pixel(uint16_t x, uint16_t y);

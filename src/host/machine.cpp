@@ -19,7 +19,6 @@ namespace host {
 
 namespace {
 
-Machine* g_machine = nullptr;
 
 // Polls in a row with nothing new before the machine sleeps, and how long.
 constexpr uint32_t kQuietPolls = 64;
@@ -39,15 +38,15 @@ void default_critical_handler(InterruptFrame& frame) { frame.set_al(3); }
 
 }  // namespace
 
-Machine& machine() {
-  if (!g_machine) {
-    std::fprintf(stderr, "orvandel: no machine attached\n");
-    std::abort();
-  }
-  return *g_machine;
+namespace detail {
+Machine* g_machine = nullptr;
+void no_machine() {
+  std::fprintf(stderr, "orvandel: no machine attached\n");
+  std::abort();
 }
+}  // namespace detail
 
-void attach(Machine* m) { g_machine = m; }
+void attach(Machine* m) { detail::g_machine = m; }
 
 Machine::Machine(const Options& options) : options_(options) {
   memory_ = std::make_unique<Memory>(options.near_heap, options.far_heap);
@@ -74,7 +73,7 @@ Machine::Machine(const Options& options) : options_(options) {
 }
 
 Machine::~Machine() {
-  if (g_machine == this) g_machine = nullptr;
+  if (detail::g_machine == this) detail::g_machine = nullptr;
 }
 
 void Machine::set_frontend(std::unique_ptr<Frontend> frontend) { frontend_ = std::move(frontend); }

@@ -121,7 +121,15 @@ class Machine {
 
 // The machine the platform services talk to. Exactly one is attached at a
 // time (the program's, or a test fixture's).
-Machine& machine();
+// Inline, since every platform call goes through it.
+namespace detail {
+extern Machine* g_machine;
+[[noreturn]] void no_machine();
+}  // namespace detail
+inline Machine& machine() {
+  if (!detail::g_machine) detail::no_machine();
+  return *detail::g_machine;
+}
 void attach(Machine* machine);
 
 }  // namespace host

@@ -13,6 +13,18 @@ uint8_t video_read(uint16_t segment, uint16_t offset);
 void video_write(uint16_t segment, uint16_t offset, uint8_t value);
 // The same as `count` writes of `value` at successive offsets (rep stosb).
 void video_fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count);
+// The pixel routines' two steps, each one call with the same effect as its
+// plain sequence: port_out(3CFh, data) then a read (loading the latches) and
+// a write of `value`; and a read of the byte written back with the bits of
+// `mask` set or cleared.
+void video_latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8_t value);
+void video_update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool set);
+// The same for `count` bytes `pitch` apart (offsets wrap at 64 KB): a read
+// and a write of `value` each, and the bit update each.
+void video_column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
+                        uint8_t value);
+void video_column_bits(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
+                       uint8_t mask, bool set);
 
 // I/O ports: 3CEh/3CFh graphics controller, 42h/43h timer, 61h speaker gate.
 void port_out(uint16_t port, uint8_t value);

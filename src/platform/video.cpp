@@ -24,6 +24,24 @@ void video_fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count
   adapter().fill(segment, offset, value, count);
 }
 
+void video_latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8_t value) {
+  adapter().latch_write(segment, offset, data, value);
+}
+
+void video_update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool set) {
+  adapter().update_bits(segment, offset, mask, set);
+}
+
+void video_column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
+                        uint8_t value) {
+  adapter().column_write(segment, offset, pitch, count, value);
+}
+
+void video_column_bits(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
+                       uint8_t mask, bool set) {
+  adapter().column_bits(segment, offset, pitch, count, mask, set);
+}
+
 void port_out(uint16_t port, uint8_t value) {
   if (is_speaker_port(port))
     host::machine().speaker().port_out(port, value);

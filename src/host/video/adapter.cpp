@@ -175,6 +175,7 @@ uint8_t Adapter::read(uint16_t segment, uint16_t offset) {
 void Adapter::write(uint16_t segment, uint16_t offset, uint8_t v) {
   const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
   if (a >= window_size_) return;
+  ++bytes_written_;
   switch (family_) {
     case Family::Text:
     case Family::Cga:
@@ -200,6 +201,7 @@ void Adapter::fill(uint16_t segment, uint16_t offset, uint8_t v, uint16_t count)
       static_cast<uint32_t>(offset) + count <= 0x10000) {
     uint8_t* base = family_ == Family::Linear256 ? linear_.data() : b800_.data();
     std::memset(base + a, v, count);
+    bytes_written_ += count;
     touch();
     return;
   }
@@ -213,10 +215,74 @@ void Adapter::fill(uint16_t segment, uint16_t offset, uint8_t v, uint16_t count)
     const uint32_t data = planes_[a] & planes;
     uint32_t* p = planes_.data() + a;
     for (uint16_t i = 1; i < count; ++i) p[i] = (p[i] & ~planes) | data;
+    bytes_written_ += count;
     touch();
     return;
   }
   for (uint16_t i = 0; i < count; ++i) write(segment, static_cast<uint16_t>(offset + i), v);
+}
+
+void Adapter::latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8_t v) {
+  if (logging_) port_log_.push_back({0x3CF, data});
+  gc_data(data);
+  const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
+  const bool planar = family_ == Family::Planar16 || family_ == Family::Planar2;
+  if (!planar || a >= window_size_) {
+    (void)read(segment, offset);
+    write(segment, offset, v);
+    return;
+  }
+  rewrite_planar(a, v);
+  ++bytes_written_;
+  touch();
+}
+
+void Adapter::rewrite_planar(uint32_t a, uint8_t v) {
+  latches_ = planes_[a];
+  if ((gc_mode_ & 3) != 2 || (data_rotate_ & 0x18) != 0) {
+    write_planar(a, v);
+    return;
+  }
+  // Write mode 2 with no logical function, the pixel routines' set-up: the
+  // bit mask picks the bits that take the colour, the latches keep the rest.
+  const uint32_t take = spread(bit_mask_) & kExpand4[map_mask_ & 0x0F];
+  planes_[a] = (latches_ & ~take) | (kExpand4[v & 0x0F] & take);
+}
+
+void Adapter::column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
+                           uint8_t v) {
+  const bool planar = family_ == Family::Planar16 || family_ == Family::Planar2;
+  for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
+    const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
+    if (planar && a < window_size_) {
+      rewrite_planar(a, v);
+      ++bytes_written_;
+    } else {
+      (void)read(segment, offset);
+      write(segment, offset, v);
+    }
+  }
+  if (count) touch();
+}
+
+void Adapter::column_bits(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
+                          uint8_t mask, bool set) {
+  for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch))
+    update_bits(segment, offset, mask, set);
+}
+
+void Adapter::update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool set) {
+  const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
+  const bool flat = family_ == Family::Text || family_ == Family::Cga || family_ == Family::Linear256;
+  if (!flat || a >= window_size_) {
+    const uint8_t b = read(segment, offset);
+    write(segment, offset, set ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask));
+    return;
+  }
+  uint8_t& b = family_ == Family::Linear256 ? linear_[a] : b800_[a];
+  b = set ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask);
+  ++bytes_written_;
+  touch();
 }
 
 uint8_t Adapter::read_planar(uint32_t address) {
@@ -282,18 +348,7 @@ void Adapter::port_out(uint16_t port, uint8_t v) {
       gc_index_ = v & 0x0F;
       break;
     case 0x3CF:
-      switch (gc_index_) {
-        case 0x00: set_reset_ = v & 0x0F; break;
-        case 0x01: enable_set_reset_ = v & 0x0F; break;
-        case 0x02: color_compare_ = v & 0x0F; break;
-        case 0x03: data_rotate_ = v & 0x1F; break;
-        case 0x04: read_map_select_ = v & 0x03; break;
-        case 0x05: gc_mode_ = v & 0x7B; break;
-        case 0x06: gc_misc_ = v & 0x0F; break;
-        case 0x07: color_dont_care_ = v & 0x0F; break;
-        case 0x08: bit_mask_ = v; break;
-        default: break;
-      }
+      gc_data(v);
       break;
     case 0x3D4:
       crtc_index_ = v;
@@ -314,6 +369,21 @@ void Adapter::port_out(uint16_t port, uint8_t v) {
       break;
     default:
       break;
+  }
+}
+
+void Adapter::gc_data(uint8_t v) {
+  switch (gc_index_) {
+    case 0x00: set_reset_ = v & 0x0F; break;
+    case 0x01: enable_set_reset_ = v & 0x0F; break;
+    case 0x02: color_compare_ = v & 0x0F; break;
+    case 0x03: data_rotate_ = v & 0x1F; break;
+    case 0x04: read_map_select_ = v & 0x03; break;
+    case 0x05: gc_mode_ = v & 0x7B; break;
+    case 0x06: gc_misc_ = v & 0x0F; break;
+    case 0x07: color_dont_care_ = v & 0x0F; break;
+    case 0x08: bit_mask_ = v; break;
+    default: break;
   }
 }
 

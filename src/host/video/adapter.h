@@ -50,6 +50,18 @@ class Adapter {
   void write(uint16_t segment, uint16_t offset, uint8_t v);
   // `count` writes of `v` at successive offsets (rep stosb).
   void fill(uint16_t segment, uint16_t offset, uint8_t v, uint16_t count);
+  // The pixel routines' steps in one call each, with the same effect as the
+  // plain sequence (ports logged as ever):
+  //   latch_write:  port_out(3CFh, data), read(segment, offset), write(segment, offset, v)
+  //   update_bits:  read the byte, write it back with `mask` set (or cleared)
+  //   column_write: `count` times read then write `v`, `pitch` bytes apart
+  //   column_bits:  update_bits on `count` bytes `pitch` apart
+  // Offsets wrap at 64 KB as a 16-bit register would.
+  void latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8_t v);
+  void update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool set);
+  void column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count, uint8_t v);
+  void column_bits(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count, uint8_t mask,
+                   bool set);
 
   // 3C4h/3C5h sequencer, 3CEh/3CFh graphics controller, 3D4h/3D5h CRTC
   // (cursor), 3DAh input status. Other ports read FFh and drop writes.
@@ -90,6 +102,9 @@ class Adapter {
 
   // Changes whenever anything visible (memory, mode, cursor) changed.
   uint64_t generation() const { return generation_; }
+  // CPU writes of bytes that the mode's window decodes, since power-on (the
+  // benchmarks compare a repaint with one frame's bytes).
+  uint64_t bytes_written() const { return bytes_written_; }
 
   // The colour index the screen shows at (x, y); touches no latch.
   uint8_t pixel_index(int x, int y) const;
@@ -113,7 +128,10 @@ class Adapter {
   };
 
   void reset_registers();
+  void gc_data(uint8_t v);  // a write to 3CFh
   void write_planar(uint32_t address, uint8_t v);
+  // A read that loads the latches and a write of `v` at `address`.
+  void rewrite_planar(uint32_t address, uint8_t v);
   uint8_t read_planar(uint32_t address);
   void render_text(uint32_t* out) const;
   void render_cga(uint32_t* out) const;
@@ -166,6 +184,7 @@ class Adapter {
   bool cursor_visible_ = true;
 
   uint64_t generation_ = 1;
+  uint64_t bytes_written_ = 0;
   bool logging_ = false;
   std::vector<PortWrite> port_log_;
 };
