@@ -156,4 +156,26 @@ TEST_F(RuntimeDirTest, AnInstalledRunStartsInTheUserRuntimeDirectory) {
   EXPECT_EQ(options.host_cwd, launch);
 }
 
+TEST_F(RuntimeDirTest, EveryMappedDriveButTheFloppiesNeedsAnExistingDirectory) {
+  write(tmp_.path() / "file.txt", "not a directory");
+  struct Case {
+    char letter;
+    std::string dir;
+    std::string error;
+  };
+  const std::string t = tmp_.path().string();
+  const Case cases[] = {
+      {'D', t, ""},
+      {'C', t + "/missing", "--drive C=" + t + "/missing: no such directory"},
+      {'E', t + "/file.txt", "--drive E=" + t + "/file.txt: not a directory"},
+      {'A', t + "/missing", ""},  // a floppy drive with no disk
+      {'b', t + "/file.txt", ""},
+  };
+  for (const Case& c : cases) {
+    host::Options options;
+    options.drives.push_back({c.letter, c.dir, false});
+    EXPECT_EQ(host::check_drive_directories(options), c.error) << c.letter;
+  }
+}
+
 }  // namespace

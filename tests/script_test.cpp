@@ -1,6 +1,8 @@
 // The script player: the whole script is checked before the run, keys wait
 // to be read, mouse states wait to be seen, and the run's status says how
 // the script and the shell ended.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +83,22 @@ TEST(ScriptParse, MissingFileIsLineZero) {
     FAIL();
   } catch (const ScriptError& e) {
     EXPECT_EQ(e.line, 0);
+  }
+}
+
+TEST(ScriptParse, OnlyRegularFilesAreReadAsScripts) {
+  testing_support::TempDir dir;
+  const std::string fifo = (dir.path() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A FIFO with no writer would block the start for ever; devices never end.
+  for (const std::string& path : {fifo, std::string("/dev/zero"), dir.path().string()}) {
+    try {
+      ScriptPlayer::load_file(path);
+      ADD_FAILURE() << path;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.line, 0);
+      EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+    }
   }
 }
 

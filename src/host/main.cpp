@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::string launch_dir = std::filesystem::current_path(ec).string();
   std::string start_error = host::settle_start_directory(options, places, launch_dir);
+  if (start_error.empty()) start_error = host::check_drive_directories(options);
   if (!start_error.empty()) {
     std::fprintf(stderr, "orvandel: %s\n", start_error.c_str());
     return 2;

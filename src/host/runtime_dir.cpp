@@ -195,4 +195,17 @@ std::string settle_start_directory(Options& options, const Places& places, const
   return "";
 }
 
+std::string check_drive_directories(const Options& options) {
+  for (const DriveOption& d : options.drives) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(d.letter)));
+    if (letter == 'A' || letter == 'B') continue;
+    std::error_code ec;
+    const fs::file_status st = fs::status(d.host_dir, ec);
+    const std::string named = std::string("--drive ") + letter + "=" + d.host_dir + ": ";
+    if (!fs::exists(st)) return named + "no such directory";
+    if (!fs::is_directory(st)) return named + "not a directory";
+  }
+  return "";
+}
+
 }  // namespace host

@@ -56,6 +56,8 @@ class ScriptPlayer {
   // Parses a whole script, so that a bad line stops the run before it
   // starts. Throws ScriptError; line 0 when the file cannot be read.
   static std::unique_ptr<ScriptPlayer> load_file(const std::string& path);
+  // The longest script file read: far beyond any real script.
+  static constexpr long kMaxScriptBytes = 16L << 20;
   static std::unique_ptr<ScriptPlayer> parse(std::string_view text);
 
   // Plays on one input poll. Returns true when it did something new.
