@@ -1,5 +1,6 @@
 // COMMAND.COM: the command interpreter. "/C command" runs one command and
-// ends; without it, an interactive prompt until EXIT.
+// ends, with the return code of a DOS program it ran; without it, an
+// interactive prompt until EXIT.
 #include <iostream>
 #include <string>
 
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
       for (int j = i + 1; j < argc; ++j) line += (j > i + 1 ? " " : "") + std::string(argv[j]);
       shell.execute(line);
       std::cout.flush();
-      return 0;
+      return shell.last_code();
     }
   }
   std::cout << "\nOrvandel command interpreter version 1.2\n\n";

@@ -340,7 +340,7 @@ TEST_F(CommandTest, BuiltInsWorkOnTheDosSide) {
 }
 
 TEST_F(CommandTest, ProgramsAreFoundComBeforeExeAlongThePathAndGetHostPaths) {
-  write("TOOLS/EDIT.COM", "");
+  write("TOOLS/EDIT.COM", "#!/bin/sh\n");  // a host program, not a DOS one
   write("EDIT.EXE", "");
   write("BIN/ZIP.EXE", "");
   write("DATA/A.TXT", "");
@@ -352,6 +352,24 @@ TEST_F(CommandTest, ProgramsAreFoundComBeforeExeAlongThePathAndGetHostPaths) {
       "/TOOLS/EDIT.COM in  [" + (dir_.path() / "DATA" / "A.TXT").string() + "] [plain]",
       "/EDIT.EXE in ", "/BIN/ZIP.EXE in "};
   EXPECT_EQ(started_, want);
+}
+
+// A DOS program goes to the engine, not to the host runner; an engine that
+// never records the program's return code leaves 255.
+TEST_F(CommandTest, DosProgramsGoToTheEngine) {
+  write("GAME.EXE", "MZ");
+  write("engine.sh", "#!/bin/sh\nexit 0\n");
+  std::filesystem::permissions(dir_.path() / "engine.sh", std::filesystem::perms::owner_all);
+  ::setenv("ORVANDEL_DOS_ENGINE", (dir_.path() / "engine.sh").c_str(), 1);
+  ::setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
+  const std::string said = run("game one");
+  ::unsetenv("ORVANDEL_DOS_ENGINE");
+  ::unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(said, "Running GAME.EXE in DOSBox...\n");
+  EXPECT_TRUE(started_.empty());
+  EXPECT_EQ(shell_->last_code(), 255);
+  run("EDIT.EXE");
+  EXPECT_EQ(shell_->last_code(), 0);
 }
 
 TEST_F(CommandTest, BatchFilesRunLineByLineWithTheirArguments) {

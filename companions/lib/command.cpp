@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "host/dos/names.h"
+#include "host/exec/dos_engine.h"
 #include "host/exec/runner.h"
 
 namespace companion {
@@ -296,6 +297,7 @@ bool CommandInterpreter::run_batch(const std::string& host_path, const std::vect
 }
 
 void CommandInterpreter::run_program(const std::string& name, const std::string& args) {
+  last_code_ = 0;
   const std::string dos_path = find_program(name);
   uint16_t error = 0;
   auto host = dos_path.empty() ? std::nullopt : dos_.host_path(dos_path.c_str(), &error);
@@ -307,6 +309,17 @@ void CommandInterpreter::run_program(const std::string& name, const std::string&
   const std::string upper = host::upper_ascii(dos_path);
   if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".BAT") == 0) {
     run_batch(*host, words);
+    return;
+  }
+  if (host::is_dos_program(*host, dos_path)) {
+    // A DOS program runs in the engine, which takes DOS paths as they are.
+    out_ << "Running " << host::upper_ascii(dos_path.substr(dos_path.find_last_of("\\:") + 1))
+         << " in DOSBox...\n";
+    out_.flush();
+    std::string message;
+    auto code = host::run_dos_program(dos_, *host, args, host::EngineSettings::from_environment(), &message);
+    if (!message.empty()) out_ << message << "\n";
+    last_code_ = code ? *code : 255;
     return;
   }
   for (std::string& w : words) {

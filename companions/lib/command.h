@@ -6,7 +6,7 @@
 // change drives. Anything else is a program: a name with a path is taken as
 // it is, a bare name is looked for in the current directory and then along
 // PATH, NAME.COM before NAME.EXE before NAME.BAT. Batch files run here, line
-// by line.
+// by line; DOS programs run in the DOS engine (host/exec/dos_engine.h).
 #pragma once
 #include <functional>
 #include <map>
@@ -40,6 +40,9 @@ class CommandInterpreter {
   std::string prompt();
   // The DOS form of the current directory ("C:\DOS").
   std::string current_directory();
+  // The return code of the last DOS program run (255 when it could not be
+  // learned); 0 after anything else.
+  int last_code() const { return last_code_; }
 
  private:
   void dir(const std::string& args);
@@ -57,6 +60,7 @@ class CommandInterpreter {
   ProgramRunner runner_;
   std::map<std::string, std::string> variables_;  // SET, upper-case names
   int batch_depth_ = 0;
+  int last_code_ = 0;
 };
 
 }  // namespace companion

@@ -2,11 +2,14 @@
 # checks what the script saved, by the checks written into the script itself.
 #
 #   cmake -DBINARY=... -DRUNTIME=dir -DNAME=... -DSCRIPT=file [-DSETUP=file]
-#         ["-DPROGRAMS=DEST=host-file;..."] -P journey_check.cmake
+#         ["-DPROGRAMS=DEST=host-file;..."] ["-DARGS=--drive D=DDRIVE"]
+#         -P journey_check.cmake
 #
 # SETUP replaces the runtime's setup.ini; each PROGRAMS entry copies a host
 # program into the work directory under DEST (an extension-less executable
-# is listed by DOS as DEST.EXE). The run must end with status 0.
+# is listed by DOS as DEST.EXE; DEST may name a sub-directory). ARGS are
+# more host options. The run must end with status 0; the engine for DOS
+# programs keeps its settings in the work directory.
 #
 # The script's comment lines that start with "#>" set up the work directory
 # before the run, those that start with "#=" are checked after it. Pixel
@@ -22,6 +25,7 @@
 #   #= differ PGM1 PGM2 X Y W H       the two screens differ inside the box
 #   #= count FILE N TEXT              the text file holds TEXT exactly N times
 #   #= missing FILE                   the script did not leave FILE behind
+#   #= size PGM W H                   the screen was W x H pixels
 cmake_minimum_required(VERSION 3.25)
 
 set(work "${CMAKE_CURRENT_BINARY_DIR}/e2e-work/${NAME}")
@@ -32,6 +36,8 @@ foreach(program IN LISTS PROGRAMS)
   if(NOT pair)
     message(FATAL_ERROR "${NAME}: bad PROGRAMS entry \"${program}\"")
   endif()
+  get_filename_component(program_dir "${work}/${CMAKE_MATCH_1}" DIRECTORY)
+  file(MAKE_DIRECTORY "${program_dir}")
   file(COPY_FILE "${CMAKE_MATCH_2}" "${work}/${CMAKE_MATCH_1}")
   file(CHMOD "${work}/${CMAKE_MATCH_1}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 endforeach()
@@ -51,8 +57,10 @@ foreach(line IN LISTS script_lines)
   endif()
 endforeach()
 
-execute_process(COMMAND "${BINARY}" --headless --script "${SCRIPT}" WORKING_DIRECTORY "${work}"
-  RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
+separate_arguments(host_args UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env "XDG_CONFIG_HOME=${work}/config"
+                        "${BINARY}" --headless --script "${SCRIPT}" ${host_args}
+  WORKING_DIRECTORY "${work}" RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NAME}: exit status ${status}\nstderr:\n${err}")
 endif()
@@ -226,6 +234,15 @@ foreach(check IN LISTS checks)
     endif()
     if(NOT got EQUAL want)
       string(APPEND failures "  ${check}: found ${got} times\n")
+    endif()
+  elseif(kind STREQUAL "size")
+    list(GET words 1 pgm)
+    list(GET words 2 want_w)
+    list(GET words 3 want_h)
+    load_pgm(${pgm})
+    string(MAKE_C_IDENTIFIER "${pgm}" id)
+    if(NOT pgm_${id}_w EQUAL want_w OR NOT pgm_${id}_h EQUAL want_h)
+      string(APPEND failures "  ${check}: the screen is ${pgm_${id}_w}x${pgm_${id}_h}\n")
     endif()
   elseif(kind STREQUAL "missing")
     list(GET words 1 gone)

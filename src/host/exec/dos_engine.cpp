@@ -538,4 +538,27 @@ std::string EngineRun::log() const {
   return text.str();
 }
 
+std::optional<uint8_t> run_dos_program(DosKernel& dos, const std::string& program,
+                                       const std::string& tail, const EngineSettings& settings,
+                                       std::string* message) {
+  EngineRun run;
+  if (run.prepare(dos, program, tail, settings, message) != DOSERR_NONE) return std::nullopt;
+  pid_t pid = run.spawn();
+  if (pid < 0) {
+    if (message) *message = "Cannot start " + settings.binary + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  EngineChild child(pid);
+  const int limit_ms = settings.time_limit_seconds > 0 ? settings.time_limit_seconds * 1000 : -1;
+  child.wait(limit_ms);
+  if (!child.try_reap()) {
+    child.stop();
+    if (message)
+      *message = "The DOS program did not end within " + std::to_string(settings.time_limit_seconds) +
+                 " seconds and was ended.";
+    return 255;
+  }
+  return run.return_code();
+}
+
 }  // namespace host

@@ -143,4 +143,11 @@ class EngineRun {
   int links_ = 0;
 };
 
+// Runs `program` in the engine and waits for it (a companion's way, with no
+// machine to keep going): its return code, or null when it did not start
+// (`message` says why). `message` may also carry a note when it ran.
+std::optional<uint8_t> run_dos_program(DosKernel& dos, const std::string& program,
+                                       const std::string& tail, const EngineSettings& settings,
+                                       std::string* message);
+
 }  // namespace host

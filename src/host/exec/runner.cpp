@@ -83,41 +83,69 @@ std::vector<std::string> program_environment(const std::vector<std::string>& ext
 
 namespace {
 
-// How long the loop sleeps on the pseudo-terminal when nothing happened:
-// short enough that typing feels immediate, long enough not to spin.
-constexpr int kIdlePollMs = 10;
+// How long the loop blocks on the pseudo-terminal when nothing happened: in
+// the window short enough that its events and typing feel immediate; while
+// a script waits for a busy program, short enough to notice it is done;
+// otherwise a program's output or its end wakes the loop anyway.
+constexpr int kWindowPollMs = 10;
+constexpr int kScriptedBusyPollMs = 5;
 constexpr int kScriptedIdlePollMs = 2;
+constexpr int kHeadlessPollMs = 100;
 
-// True while a process of the program's session (the program is its leader,
-// so everything it starts belongs to it) is running or waiting for the disk.
-// Linux only: read from /proc.
-bool session_busy(pid_t session) {
-  DIR* proc = ::opendir("/proc");
-  if (!proc) return false;
-  bool busy = false;
-  char path[300];  // "/proc/" + a directory name (at most 255) + "/stat"
+// A /proc/PID/stat line: the state and the name (which may hold blanks and
+// parentheses, so it ends at the last ')').
+bool read_stat(pid_t pid, char* state, std::string* name) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  FILE* stat = std::fopen(path, "r");
+  if (!stat) return false;
   char line[512];
-  while (!busy) {
-    dirent* entry = ::readdir(proc);
-    if (!entry) break;
-    if (entry->d_name[0] < '0' || entry->d_name[0] > '9') continue;
-    std::snprintf(path, sizeof path, "/proc/%s/stat", entry->d_name);
-    FILE* stat = std::fopen(path, "r");
-    if (!stat) continue;
-    const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-    std::fclose(stat);
-    if (!read) continue;
-    // "pid (name) state ppid pgrp session ...": the name may hold blanks
-    // and parentheses, so the fields are counted from the last ')'.
-    const char* rest = std::strrchr(line, ')');
-    char state = 0;
-    int parent = 0, group = 0, sid = 0;
-    if (!rest || std::sscanf(rest + 1, " %c %d %d %d", &state, &parent, &group, &sid) != 4) continue;
-    busy = sid == session && (state == 'R' || state == 'D');
-  }
-  ::closedir(proc);
-  return busy;
+  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+  std::fclose(stat);
+  const char* open = read ? std::strchr(line, '(') : nullptr;
+  const char* close = read ? std::strrchr(line, ')') : nullptr;
+  if (!open || !close || close < open || std::sscanf(close + 1, " %c", state) != 1) return false;
+  name->assign(open + 1, close);
+  return true;
 }
+
+// The children of every thread of `pid` (Linux: /proc/PID/task/TID/children).
+void add_children(pid_t pid, std::vector<pid_t>* out) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+  DIR* tasks = ::opendir(path);
+  if (!tasks) return;
+  while (dirent* task = ::readdir(tasks)) {
+    if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
+    char children[400];  // the task path, a thread number, "/children"
+    std::snprintf(children, sizeof children, "%s/%s/children", path, task->d_name);
+    FILE* f = std::fopen(children, "r");
+    if (!f) continue;
+    for (int child; std::fscanf(f, "%d", &child) == 1;) out->push_back(child);
+    std::fclose(f);
+  }
+  ::closedir(tasks);
+}
+
+}  // namespace
+
+bool program_tree_busy(pid_t root, const std::string& engine_name) {
+  // Process names are cut to 15 characters.
+  const std::string engine = engine_name.substr(engine_name.rfind('/') + 1).substr(0, 15);
+  std::vector<pid_t> todo{root};
+  for (size_t seen = 0; !todo.empty() && seen < 4096; ++seen) {
+    const pid_t pid = todo.back();
+    todo.pop_back();
+    char state = 0;
+    std::string name;
+    if (!read_stat(pid, &state, &name)) continue;
+    if (state == 'R' || state == 'D' || (!engine.empty() && name == engine)) return true;
+    add_children(pid, &todo);
+  }
+  return false;
+}
+
+namespace {
 
 bool ends_with_bat(std::string_view path) {
   if (path.size() < 4) return false;
@@ -261,8 +289,22 @@ uint16_t ProgramRunner::exec(const char* dos_path, const void* parameter_block) 
   }
   if (is_dos_program(*program, dos_path)) return run_engine(*program, tail);
   if (uint16_t e = check_executable(*program)) return e;
-  for (const std::string& word : split_arguments(tail)) arguments.push_back(translate_argument(word));
+  // The command interpreter resolves DOS paths itself ("/C D:\JOB.BAT"
+  // must reach it as a DOS path); every other program gets host paths.
+  const bool interpreter = is_interpreter(*program);
+  for (const std::string& word : split_arguments(tail))
+    arguments.push_back(interpreter ? word : translate_argument(word));
   return run_host(*program, arguments, dos.current_host_directory());
+}
+
+bool ProgramRunner::is_interpreter(const std::string& program) {
+  DosKernel& dos = machine_.dos();
+  const char* comspec = dos.getenv("COMSPEC");
+  uint16_t error = 0;
+  auto shell = comspec ? dos.host_path(comspec, &error) : std::nullopt;
+  struct stat a {}, b {};
+  return shell && ::stat(shell->c_str(), &a) == 0 && ::stat(program.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<std::string>& arguments,
@@ -451,12 +493,16 @@ void ProgramRunner::run_terminal(int master, pid_t session,
       return;
     }
     // A script waits while the program (or anything it started) is running
-    // or in disk wait; it goes on once they all sleep, e.g. for a key.
-    if (machine_.script()) machine_.hold_script(session_busy(session));
+    // or in disk wait, or has the DOS engine running; it goes on once they
+    // all sleep, e.g. for a key.
+    const bool busy = machine_.script() && program_tree_busy(session, engine_settings().binary);
+    machine_.hold_script(busy);
     machine_.poll(activity);
     machine_.hold_script(false);
     if (!activity) {
-      int timeout = machine_.script() ? kScriptedIdlePollMs : kIdlePollMs;
+      int timeout = machine_.script() ? (busy ? kScriptedBusyPollMs : kScriptedIdlePollMs)
+                    : machine_.frontend().windowed() ? kWindowPollMs
+                                                     : kHeadlessPollMs;
       if (hung_up) {
         std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
       } else {

@@ -12,7 +12,8 @@
 // What a program receives:
 //   argv      the command tail split at blanks (double quotes group words);
 //             words that are DOS paths (a drive letter and colon, or a
-//             backslash) become host paths.
+//             backslash) become host paths, except for COMSPEC's command
+//             interpreter, which resolves them itself.
 //   cwd       the host directory of the current DOS directory.
 //   environ   the host's, plus TERM=xterm, COLUMNS=80, LINES=25 and
 //             ORVANDEL_DRIVES   the drive map (DosKernel::drive_map_environment)
@@ -57,6 +58,11 @@ bool looks_like_dos_path(std::string_view word);
 // of `extra` set anew (an old entry of the same name is left out).
 std::vector<std::string> program_environment(const std::vector<std::string>& extra);
 
+// True while the process `root` or one of its descendants is running or in
+// disk wait, or is the DOS engine (named by its binary): a started program
+// still at work, for a script to wait on. Reads only that tree in /proc.
+bool program_tree_busy(pid_t root, const std::string& engine_name);
+
 class ProgramRunner {
  public:
   explicit ProgramRunner(Machine& machine);
@@ -84,6 +90,8 @@ class ProgramRunner {
 
  private:
   std::string translate_argument(const std::string& word);
+  // True when `program` is the COMSPEC command interpreter.
+  bool is_interpreter(const std::string& program);
   // DOS programs: the engine runs them in its own window while ours waits.
   EngineSettings engine_settings();
   uint16_t run_engine(const std::string& program, const std::string& tail);
