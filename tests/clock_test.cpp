@@ -9,9 +9,11 @@
 #include <string>
 
 #include "core/mainloop.h"
+#include "core/redraw.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
+#include "gfx/mouse.h"
 #include "gfx/video.h"
 #include "ui/clock.h"
 #include "ui/msgbox.h"
@@ -96,6 +98,65 @@ TEST_F(ClockTest, ShowsTheYearsTurnAndRepaintsOnlyWhenTheSecondChanges) {
   idle_call(w);
   EXPECT_STREQ(label(w), "sun 1. 1. 2006 - 0:00:00");
   EXPECT_EQ(get_pixel(x, y), settings.window_colour);
+}
+
+// A window above the clock keeps its pixels through the clock's ticks; the
+// clock's text stays current for the repaint once it is uncovered.
+TEST_F(ClockTest, ACoveredClockDoesNotPaintOverTheWindowAbove) {
+  Window* w = clock_open();
+  ASSERT_NE(w, nullptr);
+  idle_call(w);
+  Window* above = window_create(static_cast<int16_t>(w->x - 40), static_cast<int16_t>(w->y - 30),
+                                100, 60, "Above", MAXIMIZABLE, MINIMIZABLE, nullptr, nullptr);
+  ASSERT_NE(above, nullptr);
+  ASSERT_TRUE(window_covered(w));
+  EXPECT_FALSE(window_covered(above));
+  const int16_t x = static_cast<int16_t>(w->x + 2), y = client_y(w);
+  put_pixel(x, y, 7);  // the content of the window above
+  advance_clock(1);
+  idle_call(w);
+  EXPECT_EQ(get_pixel(x, y), 7);
+  EXPECT_STREQ(label(w), "sat 31. 12. 2005 - 23:59:59");
+  // Minimised, it covers nothing; the next tick paints again.
+  window_minimize(above);
+  EXPECT_FALSE(window_covered(w));
+  put_pixel(x, y, 7);
+  advance_clock(1);
+  idle_call(w);
+  EXPECT_EQ(get_pixel(x, y), settings.window_colour);
+}
+
+// A pointer resting on the clock: each tick leaves the cursor drawn, and
+// once the pointer moves on, the cell it leaves shows the new text, not the
+// pixels from before the tick.
+TEST_F(ClockTest, TicksUnderARestingCursorKeepItAndItsSaveUnderTrue) {
+  write_file("normal.cur", std::string(12, '\xFF'));  // a solid 8 x 12 block
+  ASSERT_NE(mouse_init(), nullptr);
+  set_clock("2005-12-31 23:59:59");
+  Window* w = clock_open();
+  ASSERT_NE(w, nullptr);
+  idle_call(w);
+  // Over the label's second character, which the year's turn changes.
+  const int cx = w->x + 5 + 7 - 2, cy = client_y(w);
+  mouse_to(cx, cy);
+  mouse_poll();
+  cursor_update(CURSOR_DRAW);
+  advance_clock(1);
+  idle_call(w);
+  EXPECT_STREQ(label(w), "sun 1. 1. 2006 - 0:00:00");
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 8; ++c) ASSERT_EQ(pixel(cx + c, cy + r), 0) << "cursor cell " << c << "," << r;
+  mouse_to(100, 100);
+  mouse_poll();
+  cursor_update(CURSOR_DRAW);
+  std::string left;
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 8; ++c) left += char('a' + pixel(cx + c, cy + r));
+  draw_window(w, ACTIVE, DRAW_CLIENT_KEEP_CURSOR);
+  std::string repainted;
+  for (int r = 0; r < 12; ++r)
+    for (int c = 0; c < 8; ++c) repainted += char('a' + pixel(cx + c, cy + r));
+  EXPECT_EQ(left, repainted);
 }
 
 TEST_F(ClockTest, TwoClocksChangeInTheSamePass) {

@@ -164,6 +164,42 @@ TEST_F(CursorTest, PressAndReleaseInOnePumpAreBothSeen) {
   EXPECT_EQ(m->buttons, 0);
 }
 
+// A redraw between cover and uncover: the cursor comes back only where it
+// was showing, a cursor elsewhere is left alone, and whatever the case the
+// place the next draw restores shows the redrawn pixels.
+TEST_F(CursorTest, CoverAndUncoverKeepTheSaveUnderTrue) {
+  struct Case {
+    bool showing;
+    int rx, ry;  // the redrawn 20 x 20 square
+    bool cursor_after;
+  };
+  const Case cases[] = {
+      {true, 95, 45, true},     // showing, under the redraw
+      {false, 95, 45, false},   // hidden after a repaint, under the redraw
+      {true, 300, 300, true},   // showing, elsewhere
+      {true, 107, 61, true},    // the square only touches the cell's corner
+  };
+  MouseState* m = start(std::string(12, '\xFF'));
+  for (const Case& c : cases) {
+    fill_rect(0, 0, 640, 480, BACKGROUND);
+    m->x = 100;
+    m->y = 50;
+    cursor_update(CURSOR_SAVE);
+    if (c.showing) cursor_update(CURSOR_DRAW);
+    const CursorCover cover = cursor_cover(static_cast<int16_t>(c.rx), static_cast<int16_t>(c.ry), 20, 20);
+    fill_rect(static_cast<int16_t>(c.rx), static_cast<int16_t>(c.ry), 20, 20, 4);
+    cursor_uncover(cover);
+    EXPECT_EQ(pixel(100, 50) == 0, c.cursor_after) << c.rx << "," << c.ry;
+    m->x = 200;
+    m->y = 200;
+    cursor_update(CURSOR_DRAW);
+    cursor_update(CURSOR_HIDE);
+    const bool inside = c.rx <= 100 && 100 < c.rx + 20 && c.ry <= 50 && 50 < c.ry + 20;
+    EXPECT_EQ(pixel(100, 50), inside ? 4 : BACKGROUND) << c.rx << "," << c.ry;
+    EXPECT_EQ(pixel(c.rx + 19, c.ry + 19), 4) << "the redraw's corner";
+  }
+}
+
 TEST_F(CursorTest, DrawSaveHideKeepTheScreen) {
   fill_rect(0, 0, 640, 480, BACKGROUND);
   put_pixel(101, 51, 4);  // something under the cursor worth keeping

@@ -166,6 +166,38 @@ int16_t window_index(const Window* w) {
   return -1;
 }
 
+namespace {
+
+// A window's pixels with its frame, which lies one pixel outside it.
+struct Extent {
+  int32_t left, top, right, bottom;  // right and bottom exclusive
+};
+
+Extent extent(const Window* w) {
+  return {w->x - 1, w->y - 1, w->x + w->width + 1, w->y + char_height + 2 + w->height + 1};
+}
+
+}  // namespace
+
+bool window_covered(const Window* w) {
+  uint16_t pos = 0;
+  while (pos < window_count && window_list[z_order[pos]] != w) ++pos;
+  const Extent a = extent(w);
+  for (++pos; pos < window_count; ++pos) {
+    const Window* above = window_list[z_order[pos]];
+    if (above->flags & WF_MINIMIZED) continue;
+    const Extent b = extent(above);
+    if (a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom) return true;
+  }
+  return false;
+}
+
+CursorCover cursor_cover_window(const Window* w) {
+  const Extent e = extent(w);
+  return cursor_cover(static_cast<int16_t>(e.left), static_cast<int16_t>(e.top),
+                      static_cast<int16_t>(e.right - e.left), static_cast<int16_t>(e.bottom - e.top));
+}
+
 Window* window_create(int16_t x, int16_t y, int16_t width, int16_t height, const char* title,
                       uint8_t maximizable, uint8_t minimizable, const char* icon_path,
                       WindowHandler handler) {

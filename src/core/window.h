@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/events.h"
+#include "gfx/mouse.h"
 
 struct Widget;
 struct HitZone;
@@ -86,3 +87,8 @@ void window_unmaximize(Window* w);
 void set_title_area(const Window* w);
 // Index of w in window_list, or -1.
 int16_t window_index(const Window* w);
+// True when a visible window above w in the stack overlaps it, frames
+// included: painting w now would paint over that window's content.
+bool window_covered(const Window* w);
+// cursor_cover over w with its frame (see gfx/mouse.h).
+CursorCover cursor_cover_window(const Window* w);

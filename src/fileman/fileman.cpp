@@ -160,10 +160,13 @@ int16_t open_selected(Window* w, int16_t code, const char* entry, const char* pa
   char* dir = dir_of(w);
   const int16_t r = fm_open_entry(dir, entry, code == FM_VIEW ? FM_VIEWING : FM_OPENING);
   switch (r) {
-    case OPEN_DIR_ENTERED:
+    case OPEN_DIR_ENTERED: {
+      const CursorCover cover = cursor_cover_window(w);
       draw_widget(w, FM_W_DIR);
       restart_listing(w);
+      cursor_uncover(cover);
       return FM_HANDLED;
+    }
     case OPEN_RUN_PROGRAM:
       run_program(dir, path, nullptr, LAUNCH_NO_WAIT);
       break;
@@ -266,9 +269,11 @@ int16_t edit_field(Window* window, int16_t code) {
   const int16_t r = edit_text_field(window, code == FM_DIR_FIELD ? FM_W_DIR : FM_W_PATTERN);
   if (r != EDIT_ENTER && r != EDIT_TAB) return code;
   bar_of(window).value = 0;
+  const CursorCover cover = cursor_cover_window(window);
   draw_widget(window, FM_W_SCROLL);
   list_of(window).selected = -1;
   fm_refresh(window);
+  cursor_uncover(cover);
   return FM_HANDLED;
 }
 
@@ -386,6 +391,7 @@ bool fm_relayout(Window* window) {
 }
 
 void fm_refresh(Window* window) {
+  const CursorCover cover = cursor_cover_window(window);
   const char* dir = dir_of(window);
   fm_set_title(window, dir);
   if (dir[0] != '\\' && !drive_readable(static_cast<uint8_t>(dir[0] - 'A'))) {
@@ -393,7 +399,9 @@ void fm_refresh(Window* window) {
   } else {
     fm_fill_list(window, dir, pattern_of(window), bar_of(window).value, list_of(window).count);
   }
-  cursor_update(CURSOR_SAVE);
+  // A cursor outside the window keeps its save-under, which nothing here
+  // has painted over; one over it is saved again by the uncover.
+  cursor_uncover(cover);
 }
 
 void fm_set_title(Window* window, const char* dir) {

@@ -220,7 +220,9 @@ int16_t viewer_handler(Window* window, int16_t code, int16_t* key) {
       list.flags = static_cast<uint16_t>(list.flags | WG_MONOSPACE);
     else
       list.flags = static_cast<uint16_t>(list.flags & ~WG_MONOSPACE);
+    const CursorCover cover = cursor_cover_window(window);
     draw_widget(window, VIEWER_W_TEXT);
+    cursor_uncover(cover);
   }
   return static_cast<int16_t>(code + HANDLER_BIAS);
 }
@@ -258,7 +260,9 @@ void viewer_scroll_key(Window* window) {
       scroll_down(list, vertical);
       break;
   }
+  const CursorCover cover = cursor_cover_window(window);
   draw_widget(window, VIEWER_W_TEXT);
   draw_widget(window, VIEWER_W_VERTICAL_BAR);
   draw_widget(window, VIEWER_W_HORIZONTAL_BAR);
+  cursor_uncover(cover);
 }

@@ -25,6 +25,9 @@ uint8_t* cursor_shape = nullptr;
 uint8_t save_under[CURSOR_WIDTH * CURSOR_HEIGHT];
 int16_t saved_x = START_X;
 int16_t saved_y = START_Y;
+// The cursor's pixels are on the screen: set by a draw, cleared by a hide
+// and by a save (which follows drawing that has covered it).
+bool cursor_showing = false;
 
 // normal.cur: 12 rows, bit 7 the leftmost pixel. A missing or short file
 // leaves the missing rows clear (invisible), never garbage.
@@ -47,6 +50,7 @@ int16_t clamp(int32_t v, uint16_t size) {
 }  // namespace
 
 void mouse_reset() {
+  cursor_showing = false;
   mouse = nullptr;
   cursor_shape = nullptr;
   title_area = nullptr;
@@ -89,30 +93,69 @@ const MouseMotion* mouse_poll() {
   return &mouse_motion;
 }
 
-void cursor_update(uint8_t mode) {
-  if (!mouse || mode > CURSOR_HIDE) return;
-  if (mode == CURSOR_DRAW || mode == CURSOR_HIDE) {
-    for (int16_t r = CURSOR_HEIGHT - 1; r >= 0; --r)
-      for (int16_t c = CURSOR_WIDTH - 1; c >= 0; --c)
-        put_pixel(static_cast<uint16_t>(saved_x + c), static_cast<uint16_t>(saved_y + r),
-                  save_under[r * CURSOR_WIDTH + c]);
-  }
-  if (mode == CURSOR_HIDE) return;
+namespace {
+
+void restore_under() {
+  for (int16_t r = CURSOR_HEIGHT - 1; r >= 0; --r)
+    for (int16_t c = CURSOR_WIDTH - 1; c >= 0; --c)
+      put_pixel(static_cast<uint16_t>(saved_x + c), static_cast<uint16_t>(saved_y + r),
+                save_under[r * CURSOR_WIDTH + c]);
+}
+
+void save_under_at(int16_t x, int16_t y) {
   for (int16_t r = CURSOR_HEIGHT - 1; r >= 0; --r) {
     for (int16_t c = CURSOR_WIDTH - 1; c >= 0; --c) {
-      const uint16_t px = static_cast<uint16_t>(mouse->x + c);
-      const uint16_t py = static_cast<uint16_t>(mouse->y + r);
+      const uint16_t px = static_cast<uint16_t>(x + c);
+      const uint16_t py = static_cast<uint16_t>(y + r);
       // Off-screen cells are never shown (the restore drops them).
       save_under[r * CURSOR_WIDTH + c] =
           px < screen_width && py < screen_height ? get_pixel(px, py) : 0;
     }
   }
-  if (mode == CURSOR_SAVE) return;
+}
+
+// Records the pointer's place and draws the cursor there.
+void draw_at_pointer() {
   saved_x = mouse->x;
   saved_y = mouse->y;
+  cursor_showing = true;
   if (!cursor_shape) return;
   for (int16_t r = 0; r < CURSOR_HEIGHT; ++r)
     for (int16_t c = 0; c < CURSOR_WIDTH; ++c)
       if (cursor_shape[r] & (0x80 >> c))
         put_pixel(static_cast<uint16_t>(mouse->x + c), static_cast<uint16_t>(mouse->y + r), 0);
+}
+
+}  // namespace
+
+void cursor_update(uint8_t mode) {
+  if (!mouse || mode > CURSOR_HIDE) return;
+  if (mode == CURSOR_DRAW || mode == CURSOR_HIDE) restore_under();
+  cursor_showing = false;
+  if (mode == CURSOR_HIDE) return;
+  save_under_at(mouse->x, mouse->y);
+  if (mode == CURSOR_SAVE) return;
+  draw_at_pointer();
+}
+
+CursorCover cursor_cover(int16_t x, int16_t y, int16_t width, int16_t height) {
+  if (!mouse) return {false, false};
+  const bool overlapped = saved_x < x + width && x < saved_x + CURSOR_WIDTH &&
+                          saved_y < y + height && y < saved_y + CURSOR_HEIGHT;
+  if (!overlapped) return {false, false};
+  const CursorCover cover{true, cursor_showing};
+  if (cursor_showing) restore_under();
+  cursor_showing = false;
+  return cover;
+}
+
+void cursor_uncover(CursorCover cover) {
+  if (!mouse || !cover.overlapped) return;
+  if (!cover.was_showing) {
+    // The next draw restores at the recorded place: keep that true.
+    save_under_at(saved_x, saved_y);
+    return;
+  }
+  save_under_at(mouse->x, mouse->y);
+  draw_at_pointer();
 }

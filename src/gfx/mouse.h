@@ -30,6 +30,17 @@ extern TitleArea* title_area;  // none without a mouse
 MouseState* mouse_init();
 const MouseMotion* mouse_poll();  // the movement, or none
 void cursor_update(uint8_t mode);
+// Around a redraw that does not take the hide-draw-save steps (a clock's
+// tick, a scroll key): when the cursor's cell overlaps the rectangle, the
+// cover hides it first, and the uncover takes a fresh save-under and draws
+// the cursor again if it was showing. A cursor elsewhere is not touched, so
+// a resting pointer neither leaves stale pixels behind nor blinks.
+struct CursorCover {
+  bool overlapped;
+  bool was_showing;
+};
+CursorCover cursor_cover(int16_t x, int16_t y, int16_t width, int16_t height);
+void cursor_uncover(CursorCover cover);
 // Back to the state before mouse_init: no mouse, no shape, the save-under
 // all colour 0 and recorded at (160, 100). For a fresh start-up (tests).
 void mouse_reset();

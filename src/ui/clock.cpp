@@ -126,7 +126,14 @@ int16_t clock_handler(Window* window, int16_t code, int16_t* key) {
   if (t.second != last_second(window)) {
     last_second(window) = t.second;
     format_date_time(window->widgets[CLOCK_TEXT_WIDGET]->text);
-    draw_window(window, ACTIVE, DRAW_CLIENT_KEEP_CURSOR);
+    // Nothing clips the repaint: under another window it would paint over
+    // that window's content. The text is kept current, so the next full
+    // redraw shows the right time.
+    if (!window_covered(window)) {
+      const CursorCover cover = cursor_cover_window(window);
+      draw_window(window, ACTIVE, DRAW_CLIENT_KEEP_CURSOR);
+      cursor_uncover(cover);
+    }
   }
   return static_cast<int16_t>(code + HANDLER_BIAS);
 }
