@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
@@ -334,6 +335,10 @@ TEST_P(CaptionFitTest, MessageBoxes) {
   };
   for (const char* e : errors) check_box([&] { show_error(e); });
   check_box([] { show_error_code(2); });
+  check_box([this] {  // "Exit to dos?" from the main loop, answered with Esc
+    keyboard().push(27, 0x01);
+    main_loop_pass();
+  });
   check_box(show_about_box);
   check_box([] {
     message_box(20, 20, 350, 50, MB_OK, 0, 1, critical_error_message(0x01, 0, 15), "Error",
