@@ -122,6 +122,9 @@ if(NOT run_stderr MATCHES "LOCAL~1\\\\SHARE\\\\ORVANDEL is too deep for DOS; it 
   message(FATAL_ERROR "the long runtime directory did not become a drive:\n${run_stderr}")
 endif()
 pgm_header("${tmp}/long.pgm" long)
+if(NOT long STREQUAL first)
+  message(FATAL_ERROR "with a long home the shipped setup.ini was not read: '${long}', not '${first}'")
+endif()
 
 execute_process(COMMAND "${prefix}/bin/orvandelf" --version RESULT_VARIABLE status OUTPUT_VARIABLE out)
 if(NOT status EQUAL 0 OR NOT out MATCHES "^orvandel ")
