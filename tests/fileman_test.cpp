@@ -361,20 +361,29 @@ TEST_F(FileManagerTest, ConfirmedFieldEditsStartOverAndADirectoryWithoutBackslas
 
 // --- Programs -----------------------------------------------------------------
 
+// An absolute and a relative directory text name the same SUB (the shell's
+// directory is the root): what is opened there runs the same.
+const char* const kSubTexts[] = {"C:\\SUB\\", "SUB\\"};
+
 TEST_F(FileManagerTest, ProgramsRunInTheShownDirectoryAndAltTOpensAPromptThere) {
   make_dir("BIN");
   install_logger("BIN/COMMAND.COM", "COMMAND");
   install_logger("SUB/TOOL.COM", "TOOL");
   path_env = "C:\\BIN";
-  Window* w = fm_open();
-  ASSERT_NE(w, nullptr);
-  show_dir(w, "C:\\SUB\\");
-  ASSERT_EQ(slots(w)[2], "TOOL.COM");
-  list(w).selected = 2;
-  EXPECT_EQ(char_key(w, 13), FM_OPEN);
-  EXPECT_EQ(scan_key(w, SCAN_ALT_T), FM_PROMPT);
-  EXPECT_EQ(read_file("LOG.TXT"),
-            "TOOL " + host("SUB") + " |\nCOMMAND " + host("SUB") + " |\n");  // no arguments
+  for (const char* text : kSubTexts) {
+    SCOPED_TRACE(text);
+    remove_file("LOG.TXT");
+    Window* w = fm_open();
+    ASSERT_NE(w, nullptr);
+    show_dir(w, text);
+    ASSERT_EQ(slots(w)[2], "TOOL.COM");
+    list(w).selected = 2;
+    EXPECT_EQ(char_key(w, 13), FM_OPEN);
+    EXPECT_EQ(scan_key(w, SCAN_ALT_T), FM_PROMPT);
+    EXPECT_EQ(read_file("LOG.TXT"),
+              "TOOL " + host("SUB") + " |\nCOMMAND " + host("SUB") + " |\n");  // no arguments
+    window_destroy(w);
+  }
 }
 
 TEST_F(FileManagerTest, BatchFilesRunThroughTheInterpreterAndWaitForAKey) {
@@ -382,16 +391,20 @@ TEST_F(FileManagerTest, BatchFilesRunThroughTheInterpreterAndWaitForAKey) {
   install_logger("BIN/COMMAND.COM", "COMMAND");
   write_file("SUB/GO.BAT", "@echo hi\r\n");
   path_env = "C:\\BIN";
-  Window* w = fm_open();
-  ASSERT_NE(w, nullptr);
-  show_dir(w, "C:\\SUB\\");
-  ASSERT_EQ(slots(w)[2], "GO.BAT");
-  list(w).selected = 2;
-  input().key("SPACE");  // "Press any key to return to shell."
-  EXPECT_EQ(click(w, FM_OPEN), FM_OPEN);
-  const std::string log = read_file("LOG.TXT");
-  EXPECT_EQ(log.rfind("COMMAND " + host("SUB") + " /C|", 0), 0u) << log;
-  EXPECT_NE(log.find("GO.BAT|"), std::string::npos) << log;
+  for (const char* text : kSubTexts) {
+    SCOPED_TRACE(text);
+    remove_file("LOG.TXT");
+    Window* w = fm_open();
+    ASSERT_NE(w, nullptr);
+    show_dir(w, text);
+    ASSERT_EQ(slots(w)[2], "GO.BAT");
+    list(w).selected = 2;
+    input().key("SPACE");  // "Press any key to return to shell."
+    EXPECT_EQ(click(w, FM_OPEN), FM_OPEN);
+    // COMMAND.COM gets the batch file by a path that holds from SUB.
+    EXPECT_EQ(read_file("LOG.TXT"), "COMMAND " + host("SUB") + " /C|C:\\SUB\\GO.BAT|\n");
+    window_destroy(w);
+  }
 }
 
 // --- Re-reading after a dialog's change ------------------------------------------

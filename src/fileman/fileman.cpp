@@ -155,9 +155,20 @@ void restart_listing(Window* w) {
   fm_refresh(w);
 }
 
-// Open or View: runs what fm_open_entry hands back.
+// True for a directory text such as DATA\ or C:DATA\, which names a place
+// from the current directory.
+bool is_relative(const char* dir) {
+  const char* rest = (dir[0] != '\0' && dir[1] == ':') ? dir + 2 : dir;
+  return rest[0] != '\\' && rest[0] != '/';
+}
+
+// Open or View: runs what fm_open_entry hands back. The launcher enters the
+// directory before it starts the program, so a path under a relative
+// directory text is made absolute first, or it would be resolved twice.
 int16_t open_selected(Window* w, int16_t code, const char* entry, const char* path) {
   char* dir = dir_of(w);
+  char full[ABSOLUTE_PATH_SIZE];
+  const char* start = is_relative(dir) && absolute_path(path, full) ? full : path;
   const int16_t r = fm_open_entry(dir, entry, code == FM_VIEW ? FM_VIEWING : FM_OPENING);
   switch (r) {
     case OPEN_DIR_ENTERED: {
@@ -168,10 +179,10 @@ int16_t open_selected(Window* w, int16_t code, const char* entry, const char* pa
       return FM_HANDLED;
     }
     case OPEN_RUN_PROGRAM:
-      run_program(dir, path, nullptr, LAUNCH_NO_WAIT);
+      run_program(dir, start, nullptr, LAUNCH_NO_WAIT);
       break;
     case OPEN_RUN_BATCH:
-      run_command(dir, path);
+      run_command(dir, start);
       break;
     default:
       break;

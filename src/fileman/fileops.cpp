@@ -38,7 +38,7 @@ enum : uint16_t {
   DELTREE_ARGS_SIZE = 84,    // "dir name /Y"
   DIALOG_PATH_SIZE = 82,     // the dialogs' paths
   MESSAGE_SIZE = 100,
-  NORMAL_PATH_SIZE = 160,    // a path made absolute by same_dos_path
+  NORMAL_PATH_SIZE = ABSOLUTE_PATH_SIZE,  // a path made absolute
 };
 
 // Control codes of both dialogs.
@@ -98,8 +98,8 @@ bool is_dot_entry(const char* name) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
-// `path` as "X:\A\B" (the root as "X:\"): upper case, the current drive
-// and directory filled in, "." and ".." applied. False when it does not fit.
+}  // namespace
+
 bool absolute_path(const char* path, char out[NORMAL_PATH_SIZE]) {
   char drive;
   if (path[0] != '\0' && path[1] == ':') {
@@ -148,6 +148,8 @@ bool absolute_path(const char* path, char out[NORMAL_PATH_SIZE]) {
   out[len] = '\0';
   return true;
 }
+
+namespace {
 
 // Copies the open source into the open destination; reports the first
 // error the way the user sees it. True when every byte arrived.

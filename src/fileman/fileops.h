@@ -18,6 +18,7 @@ enum : uint16_t {
   CLIP_PATH_SIZE = 81,  // directory text and entry name: 80 characters
   CLIP_NAME_SIZE = 14,  // an 8.3 name and a backslash: 13 characters
   FILEOP_NAME_SIZE = 13,  // the dialogs' name field: 12 characters
+  ABSOLUTE_PATH_SIZE = 160,  // a path made absolute by absolute_path
 };
 
 // The one clipboard shared by every file manager window.
@@ -59,3 +60,6 @@ int16_t rename_handler(Window* window, int16_t code, int16_t* key);
 bool same_dos_path(const char* a, const char* b);
 // True when `inner` is `outer` or lies somewhere below it.
 bool dos_path_within(const char* inner, const char* outer);
+// `path` as "X:\A\B" (the root as "X:\"): upper case, the current drive
+// and directory filled in, "." and ".." applied. False when it does not fit.
+bool absolute_path(const char* path, char out[ABSOLUTE_PATH_SIZE]);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "host/dos/kernel.h"
+#include "host/dos/names.h"
 #include "host/exec/dos_engine.h"
 #include "host/exec/terminal.h"
 #include "host/keyboard.h"
@@ -298,6 +299,9 @@ uint16_t ProgramRunner::exec(const char* dos_path, const void* parameter_block) 
 }
 
 bool ProgramRunner::is_interpreter(const std::string& program) {
+  // COMMAND.COM as the launcher finds it (along the PATH), or COMSPEC's.
+  const std::string name = program.substr(program.rfind('/') + 1);
+  if (upper_ascii(name) == "COMMAND.COM") return true;
   DosKernel& dos = machine_.dos();
   const char* comspec = dos.getenv("COMSPEC");
   uint16_t error = 0;

@@ -12,8 +12,8 @@
 // What a program receives:
 //   argv      the command tail split at blanks (double quotes group words);
 //             words that are DOS paths (a drive letter and colon, or a
-//             backslash) become host paths, except for COMSPEC's command
-//             interpreter, which resolves them itself.
+//             backslash) become host paths, except for COMMAND.COM (and
+//             COMSPEC's interpreter), which resolves them itself.
 //   cwd       the host directory of the current DOS directory.
 //   environ   the host's, plus TERM=xterm, COLUMNS=80, LINES=25 and
 //             ORVANDEL_DRIVES   the drive map (DosKernel::drive_map_environment)
@@ -90,7 +90,7 @@ class ProgramRunner {
 
  private:
   std::string translate_argument(const std::string& word);
-  // True when `program` is the COMSPEC command interpreter.
+  // True when `program` (a host path) is a COMMAND.COM or COMSPEC's.
   bool is_interpreter(const std::string& program);
   // DOS programs: the engine runs them in its own window while ours waits.
   EngineSettings engine_settings();
