@@ -27,7 +27,10 @@ if [ ${#names[@]} -eq 0 ]; then
 fi
 status=0
 for name in "${names[@]}"; do
-  cmake -DTARGET="$build/tests/fuzz_$name" -DNAME="$name" -DSEEDS="tests/fuzz/$name" \
+  seeds="tests/fuzz/$name"
+  [ "$name" = font ] && seeds="$seeds|$PWD/$build/runtime/FONTS"
+  [ "$name" = icon ] && seeds="$seeds|$PWD/$build/runtime/ICONS"
+  cmake -DTARGET="$build/tests/fuzz_$name" -DNAME="$name" -DSEEDS="$seeds" \
     -DWORK="$PWD/$build/tests/fuzz-work/$name" -DSECONDS="$seconds" -P tests/fuzz/run.cmake ||
     status=1
 done

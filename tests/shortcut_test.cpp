@@ -45,9 +45,11 @@ TEST_F(ShortcutTest, FieldsAreReadUpToTheirDelimiterAndCutAtTheirCapacity) {
        nullptr, false},
       {"fewer than five ';'", "EDIT.EXE;Edit;40", "EDIT.EXE", "Edit", 40, 0, 0, nullptr, false},
       {"empty file", "", "", "", 0, 0, 0, nullptr, false},
-      {"over-long fields", long_program + ";" + long_label + ";123456789;-98765;00001;",
-       std::string(80, 'P'), std::string(32, 'L'), static_cast<int16_t>(12345),
-       static_cast<int16_t>(-9876), 1, nullptr, false},
+      {"over-long fields", long_program + ";" + long_label + ";-327689;+3276799;0000019;",
+       std::string(80, 'P'), std::string(32, 'L'), -32768, 32767, 1, nullptr, false},
+      // What saving writes for a far-moved item reads back whole.
+      {"six-character numbers", "A;B;-10009;-32768;0;", "A", "B", -10009, -32768, 0, nullptr,
+       false},
       // The line break belongs to the path (whether DOS can open such a name
       // is the kernel's affair); it is kept to be written back unchanged.
       {"icon path with a line break", "A;B;1;2;0;ICONS\\EDITOR.ICO\n", "A", "B", 1, 2, 0,

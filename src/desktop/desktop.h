@@ -20,7 +20,9 @@ enum : uint16_t {
   SHORTCUT_FILE_NAME_SIZE = 13,  // an 8.3 name
   SHORTCUT_PROGRAM_SIZE = 81,
   SHORTCUT_LABEL_SIZE = 33,
-  SHORTCUT_NUMBER_SIZE = 6,      // x, y and use_run_dialog: 5 characters each
+  // x, y and use_run_dialog: room for the widest 16-bit value save_shortcut
+  // writes ("-32768"), so a moved item reads back where it was put.
+  SHORTCUT_NUMBER_SIZE = 7,
   SHORTCUT_ICON_PATH_SIZE = 81,
 };
 

@@ -10,9 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace host {
+class Machine;
+struct ParseResult;
+}
 
 namespace fuzz {
 
@@ -28,5 +34,30 @@ const std::filesystem::path& scratch_dir();
 
 // Writes `content` to `dir/name`, creating directories on the way.
 void write_file(const std::filesystem::path& path, std::string_view content);
+
+// Host options as parsed (from a command line or a configuration file):
+// either refused with status 2, ended by --help or --version with 0, or
+// inside their documented limits, every drive letter mapped once.
+void check_options(const host::ParseResult& result, std::string_view input);
+
+// A headless virtual PC for one input, with the shell's state just loaded:
+// drive C: (also the current directory) is drive_dir(), which holds a copy
+// of the runtime directory's fonts, icons and cursor, so what a target
+// writes there replaces what the shell would read. A fresh machine per
+// input, so nothing one input did reaches the next.
+class ShellMachine {
+ public:
+  ShellMachine();
+  ~ShellMachine();
+  ShellMachine(const ShellMachine&) = delete;
+  ShellMachine& operator=(const ShellMachine&) = delete;
+  static const std::filesystem::path& drive_dir();
+  host::Machine& machine() { return *machine_; }
+  // Live blocks on both heaps.
+  size_t live_blocks();
+
+ private:
+  std::unique_ptr<host::Machine> machine_;
+};
 
 }  // namespace fuzz
