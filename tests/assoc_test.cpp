@@ -133,7 +133,7 @@ TEST_F(AssocTest, ViewingShowsTheFileEvenABatchFile) {
   EXPECT_STREQ(top()->title, "SETUP.BAT - Text viewer");
   const Widget& list = *top()->widgets[VIEWER_W_TEXT];
   ASSERT_EQ(list.count, 3);
-  EXPECT_STREQ(list.far_items[0], "@echo off");
+  EXPECT_STREQ(far_row(list, 0), "@echo off");
   EXPECT_TRUE(runs().empty());
 }
 

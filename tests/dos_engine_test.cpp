@@ -73,8 +73,8 @@ TEST(EngineConfig, WrittenOnceAndThenLeftToTheUser) {
 class EngineTest : public MachineTest {
  protected:
   uint16_t exec(const char* path, const char* args) {
-    auto* tail = static_cast<uint8_t*>(far_alloc(128));
-    auto* block = static_cast<uint8_t*>(far_calloc(16));
+    auto* tail = static_cast<uint8_t*>(far_alloc_dos(128));
+    auto* block = static_cast<uint8_t*>(far_calloc_dos(16));
     size_t n = std::strlen(args);
     tail[0] = static_cast<uint8_t>(n);
     std::memcpy(tail + 1, args, n);

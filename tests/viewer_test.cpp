@@ -45,7 +45,7 @@ class ViewerTest : public DesktopFixture {
     std::vector<std::string> out;
     const Widget& l = list(w);
     for (uint16_t i = 0; l.far_items && i < l.count; ++i)
-      out.push_back(l.far_items[i] ? l.far_items[i] : "<none>");
+      out.push_back(far_row(l, i) ? far_row(l, i) : "<none>");
     return out;
   }
   // An extended key as the main loop hands it on: its scan code pushed back.
@@ -122,11 +122,8 @@ TEST_F(ViewerTest, WindowTitleAndControlsFollowTheList) {
   EXPECT_EQ(w->zone_count, 5);
 }
 
-// 16001 line blocks do not fit this machine's far heap (every block costs a
-// 16-byte header and 16-byte alignment), so the limit is checked by where
-// the load stops: one LF over the limit is refused before anything is
-// allocated, exactly at the limit the line table is made and the first line
-// is read.
+// Exactly at the limit the line table is made and the first line is read;
+// one LF over it is refused before anything is allocated.
 TEST_F(ViewerTest, SixteenThousandLfBytesAreReadButNotOneMore) {
   Window* w = viewer_open("VIEW.TXT", nullptr);
   ASSERT_NE(w, nullptr);
@@ -153,15 +150,42 @@ TEST_F(ViewerTest, SixteenThousandLfBytesAreReadButNotOneMore) {
   EXPECT_EQ(boxes, std::vector<std::string>{"Error: Too big file!"});
 }
 
+// On a DOS-sized far heap: 16 001 empty lines of 16 bytes each and a table
+// of 16 001 four-byte entries, about 320 KB, fit 512 KB.
+class DosHeapViewerTest : public ViewerTest {
+  void configure(host::Options& o) override { o.far_heap = host::Memory::kDosFarHeap; }
+};
+
+TEST_F(DosHeapViewerTest, SixteenThousandEmptyLinesFitADosFarHeap) {
+  Window* w = view(std::string(16000, '\n'));
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(list(w).count, 16001);
+  EXPECT_STREQ(far_row(list(w), 16000), "");
+  EXPECT_TRUE(boxes.empty());
+}
+
+// The whole limit of ordinary lines needs more than conventional memory:
+// the lines go on in extended memory, and the table still holds them.
+TEST_F(ViewerTest, SixteenThousandLinesOfFortyCharactersLoad) {
+  std::string text;
+  for (int i = 0; i < 16000; ++i) text += std::string(39, char('a' + i % 26)) + std::to_string(i % 10) + "\r\n";
+  Window* w = view(text);
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(list(w).count, 16001);
+  EXPECT_EQ(std::string(far_row(list(w), 15999)), std::string(39, char('a' + 15999 % 26)) + "9");
+  EXPECT_GE(linear_address(far_row(list(w), 15999)), 0x100000u);
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ViewerTest, AThousandLinesLoadInFull) {
   std::string text;
   for (int i = 0; i < 1000; ++i) text += std::to_string(i) + "\n";
   Window* w = view(text);
   ASSERT_NE(w, nullptr);
   ASSERT_EQ(list(w).count, 1001);
-  EXPECT_STREQ(list(w).far_items[0], "0");
-  EXPECT_STREQ(list(w).far_items[999], "999");
-  EXPECT_STREQ(list(w).far_items[1000], "");
+  EXPECT_STREQ(far_row(list(w), 0), "0");
+  EXPECT_STREQ(far_row(list(w), 999), "999");
+  EXPECT_STREQ(far_row(list(w), 1000), "");
   EXPECT_EQ(vbar(w).count, 1001 - 12);
   EXPECT_TRUE(boxes.empty());
 }

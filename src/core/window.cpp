@@ -152,7 +152,7 @@ void free_widget(Widget* widget) {
     mem_free(widget->items);
   }
   if (widget->far_items) {
-    for (uint16_t i = 0; i < widget->count; ++i) far_free(widget->far_items[i]);
+    for (uint16_t i = 0; i < widget->count; ++i) far_free(far_row(*widget, i));
     far_free(widget->far_items);
   }
   mem_free(widget->text);

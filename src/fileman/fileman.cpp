@@ -491,7 +491,7 @@ void fm_enter_dir(char* dir, const char* entry) {
 bool drive_readable(uint8_t drive) {
   if (drive > 31) drive = static_cast<uint8_t>(drive - 32);
   if (drive > 1) return true;
-  void* buffer = far_alloc(FM_SECTOR_SIZE);
+  void* buffer = far_alloc_dos(FM_SECTOR_SIZE);  // the BIOS reads into it
   if (!buffer) return true;
   uint8_t status = 1;
   for (uint8_t attempt = 0; attempt < FLOPPY_ATTEMPTS && status != 0; ++attempt)

@@ -61,7 +61,7 @@ bool add_controls(Window* w) {
 // Releases lines `count` - 1 down to 0 and the table, leaving the list
 // empty.
 void release_lines(Widget& list, uint32_t count) {
-  while (count > 0) far_free(list.far_items[--count]);
+  while (count > 0) far_free(far_row(list, --count));
   far_free(list.far_items);
   list.far_items = nullptr;
   list.count = 0;
@@ -100,7 +100,7 @@ bool read_lines(DosFile* file, Widget& list, uint32_t lines) {
       release_lines(list, i);
       return false;
     }
-    list.far_items[i] = block;
+    list.far_items[i] = linear_address(block);
     dos_fseek(file, p, 0);
     if (copy_line(file, block, size) == DOS_EOF || end == DOS_EOF) break;
   }
@@ -149,7 +149,7 @@ bool viewer_load(const char* path, Widget* list, Window* window) {
     return false;
   }
   if (list->far_items) release_lines(*list, list->count);
-  list->far_items = static_cast<char**>(far_calloc((n + 1) * sizeof(char*)));
+  list->far_items = static_cast<LinearAddress*>(far_calloc((n + 1) * sizeof(LinearAddress)));
   if (!list->far_items) {
     show_out_of_memory();
     dos_fclose(file);

@@ -44,8 +44,11 @@ class Memory {
   // and stack. The host's records are larger than 16-bit ones (pointers are
   // 8 bytes), so the whole rest of the segment is the near heap's default.
   static constexpr size_t kDefaultNearHeap = 56 * 1024;
-  // A DOS machine's 512 KB; --far-heap reaches into extended memory.
-  static constexpr size_t kDefaultFarHeap = 512 * 1024;
+  // Enough for the text viewer's 16 000 lines of 80 columns, a block each,
+  // with room for everything else. A DOS machine's 512 KB (kDosFarHeap,
+  // --far-heap 524288) is what the out-of-memory tests use.
+  static constexpr size_t kDefaultFarHeap = 4 * 1024 * 1024;
+  static constexpr size_t kDosFarHeap = 512 * 1024;
   static constexpr size_t kMaxFarHeap = 16 * 1024 * 1024;
   static constexpr size_t kMaxNearHeap = 256 * 1024;
   static constexpr size_t kHeaderBytes = 8;

@@ -249,8 +249,9 @@ void build_parameter_block(uint8_t block[PARAMETER_BLOCK_SIZE], FarAddress tail,
 }
 
 uint16_t exec_program(const char* path, const char* args) {
-  auto* tail = static_cast<uint8_t*>(far_alloc(COMMAND_TAIL_SIZE));
-  auto* block = static_cast<uint8_t*>(far_calloc(PARAMETER_BLOCK_SIZE));
+  // DOS is handed both by segment:offset: they must lie below 1 MB.
+  auto* tail = static_cast<uint8_t*>(far_alloc_dos(COMMAND_TAIL_SIZE));
+  auto* block = static_cast<uint8_t*>(far_calloc_dos(PARAMETER_BLOCK_SIZE));
   if (!tail || !block) {
     far_free(tail);
     far_free(block);

@@ -122,11 +122,13 @@ void draw_text_field(const Window& window, uint16_t index, const Widget& widget,
               widget.flags & WG_MONOSPACE);
 }
 
-void draw_rows(const Widget& widget, char* const* rows, int16_t X, int16_t Y) {
+// `row(i)` is the text of row i (none: nothing drawn).
+template <typename Row>
+void draw_rows(const Widget& widget, Row row_of, int16_t X, int16_t Y) {
   const uint16_t row_height = static_cast<uint16_t>(char_height + 2);
   const uint16_t visible = static_cast<uint16_t>(widget.height / row_height);
   for (uint32_t i = widget.top; i < widget.count && i - widget.top < visible; ++i) {
-    const char* row = rows[i];
+    const char* row = row_of(i);
     if (!row) continue;
     const int16_t row_y = static_cast<int16_t>(Y + (i - widget.top) * row_height);
     uint8_t colour = settings.field_text_colour;
@@ -145,8 +147,8 @@ void draw_list(const Widget& widget, int16_t X, int16_t Y) {
   draw_frame(X, Y, static_cast<int16_t>(widget.width), static_cast<int16_t>(widget.height),
              FRAME_SUNKEN);
   fill_rect(X, Y, widget.width, widget.height, settings.field_colour);
-  if (widget.items) draw_rows(widget, widget.items, X, Y);
-  if (widget.far_items) draw_rows(widget, widget.far_items, X, Y);
+  if (widget.items) draw_rows(widget, [&](uint32_t i) { return widget.items[i]; }, X, Y);
+  if (widget.far_items) draw_rows(widget, [&](uint32_t i) { return far_row(widget, i); }, X, Y);
 }
 
 void draw_scroll_bar(const Widget& bar, int16_t X, int16_t Y) {

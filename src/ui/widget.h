@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/memory.h"
+
 struct Window;
 
 enum : uint16_t {
@@ -28,7 +30,9 @@ struct Widget {
   char* text;
   uint8_t* icon;
   char** items;
-  char** far_items;  // array and rows on the far heap
+  // Array and rows on the far heap; a row is held by its linear address,
+  // the 4 bytes a far pointer takes (far_row gives the row).
+  LinearAddress* far_items;
   uint16_t value;
   uint16_t top;
   uint8_t colour;
@@ -37,6 +41,11 @@ struct Widget {
   uint16_t* value_out;
   int16_t selected;
 };
+
+// Row i of a list's far table.
+inline char* far_row(const Widget& w, uint32_t i) {
+  return static_cast<char*>(linear_pointer(w.far_items[i]));
+}
 
 // The scroll bar's name for the shared slot.
 inline int16_t& linked_widget(Widget& w) { return w.reselected; }

@@ -1,0 +1,69 @@
+#!/bin/sh
+# Whole-process cost of the text viewer's load, beside `wc -l` of the same
+# file measured in the same run: a run that opens the file manager, selects
+# a file of LINES lines of 40 characters (16 000 by default, 656 KB) and
+# views it, less the same run without the View. Times are medians of RUNS
+# runs (default 5).
+#
+# usage: measure_viewer.sh ORVANDEL RUNTIME_DIR [LINES [RUNS]]
+set -u
+binary=$1
+runtime=$2
+lines=${3:-16000}
+runs=${4:-5}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-viewer-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp -R "$runtime/." "$work/run"
+mkdir -p "$work/run/VIEWDIR"
+awk -v n="$lines" 'BEGIN { for (i = 0; i < n; i++) printf "%039d%c\n", i, 97 + i % 26 }' \
+  >"$work/run/VIEWDIR/BIG.TXT"
+
+# script NAME VIEW: the file manager on VIEWDIR\, its third row (BIG.TXT)
+# selected, viewed when VIEW is set; Esc and Enter leave the shell.
+script() {
+  {
+    echo 'clock "2005-12-31 12:00:00"'
+    echo 'wait 10'
+    echo 'key RIGHT'
+    echo 'key ENTER'
+    echo 'wait 5'
+    echo 'key d'
+    echo 'key BACKSPACE'
+    echo 'type "VIEWDIR\"'
+    echo 'key ENTER'
+    echo 'wait 5'
+    echo 'key DOWN'
+    echo 'key DOWN'
+    echo 'key DOWN'
+    [ -n "$2" ] && echo 'key v'
+    echo 'wait 5'
+    echo 'key ESC'
+    echo 'key ENTER'
+  } >"$work/$1.txt"
+}
+script plain ""
+script view yes
+
+now_ns() { date +%s%N; }
+median_ns() {
+  i=0
+  : >"$work/times"
+  while [ "$i" -lt "$runs" ]; do
+    t0=$(now_ns)
+    "$@" >/dev/null 2>&1
+    t1=$(now_ns)
+    echo $((t1 - t0)) >>"$work/times"
+    i=$((i + 1))
+  done
+  sort -n "$work/times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+run() { (cd "$work/run" && exec "$binary" --headless --script "$work/$1.txt"); }
+ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
+
+(cd "$work/run" && "$binary" --headless --script "$work/view.txt") >/dev/null 2>&1 ||
+  { echo "measure_viewer: the viewing run failed"; exit 1; }
+wc=$(median_ns wc -l "$work/run/VIEWDIR/BIG.TXT")
+plain=$(median_ns run plain)
+view=$(median_ns run view)
+echo "viewer load of $lines lines: $(ms $((view - plain))) (run $(ms "$view") less $(ms "$plain")); wc -l: $(ms "$wc")"
