@@ -59,7 +59,8 @@ DosKernel::DosKernel(const Options& options, CriticalErrorHandler critical_error
 
 DosKernel::~DosKernel() {
   for (DosFile* f : files_) {
-    std::fclose(f->fp);
+    if (f->fp) std::fclose(f->fp);
+    if (f->fd >= 0) ::close(f->fd);
     delete f;
   }
 }

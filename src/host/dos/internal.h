@@ -12,8 +12,15 @@
 #include "host/dos/names.h"
 
 // A buffered stream over a host file, with DOS text or binary semantics.
+// Streams that write go through a C stream; read-only ones keep their own
+// buffer over the file descriptor, so a byte is a load and a seek inside
+// the buffer costs no system call.
 struct DosFile {
-  std::FILE* fp = nullptr;
+  std::FILE* fp = nullptr;  // streams that write
+  int fd = -1;              // read-only streams
+  std::unique_ptr<unsigned char[]> buffer;
+  long begin = 0;           // the file offset of buffer[0]
+  size_t at = 0, end = 0;   // the next byte and the end of what was read
   bool text = false;
   bool readable = false, writable = false;
   uint8_t flags = 0;  // 01h reading, 02h writing, 10h end of file, 20h error, 80h both

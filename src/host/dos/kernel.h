@@ -182,6 +182,7 @@ class DosKernel {
 
   // streams.cpp
   bool valid(DosFile* file);  // one of our open streams (else error 6)
+  bool refill(DosFile* file);  // a read-only stream's next bytes; false at the end or on an error
   void settle(DosFile* file);
 
   uint16_t fail(uint16_t error) {
@@ -204,6 +205,7 @@ class DosKernel {
   uint64_t writes_ = 0;  // files written through the kernel (streams) or by programs
   uint32_t next_search_id_ = 1;
   std::unordered_set<DosFile*> files_;
+  DosFile* last_valid_ = nullptr;  // the stream the last call found open
   uint16_t last_error_ = 0;
 };
 

@@ -1,8 +1,11 @@
 // Buffered streams with DOS semantics over host files. Text mode drops every
 // CR and ends at Ctrl-Z on reading and writes LF as CR LF; binary mode
 // passes bytes. Positions are always raw byte offsets.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -14,6 +17,7 @@ namespace {
 
 constexpr uint8_t kFlagRead = 0x01, kFlagWrite = 0x02, kFlagEof = 0x10, kFlagBoth = 0x80;
 constexpr int kCtrlZ = 0x1A;
+constexpr size_t kReadBuffer = 16384;
 
 struct Mode {
   char kind;  // 'r', 'w' or 'a'
@@ -106,8 +110,14 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
       return nullptr;
     }
   }
-  std::FILE* fp = std::fopen(r.host.c_str(), host_mode(*m));
-  if (!fp) {
+  std::FILE* fp = nullptr;
+  int fd = -1;
+  if (writes) {
+    fp = std::fopen(r.host.c_str(), host_mode(*m));
+  } else {
+    fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  if (!fp && fd < 0) {
     fail(open_error(errno));
     return nullptr;
   }
@@ -115,6 +125,8 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
   if (writes) ++writes_;  // "w" empties the file
   auto* f = new DosFile;
   f->fp = fp;
+  f->fd = fd;
+  if (fd >= 0) f->buffer.reset(new unsigned char[kReadBuffer]);
   f->text = !m->binary;
   f->readable = m->kind == 'r' || m->plus;
   f->writable = writes;
@@ -125,16 +137,35 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
 }
 
 bool DosKernel::valid(DosFile* file) {
-  if (file && files_.count(file)) return true;
+  if (file && file == last_valid_) return true;
+  if (file && files_.count(file)) {
+    last_valid_ = file;
+    return true;
+  }
   last_error_ = DOSERR_INVALID_HANDLE;
   return false;
+}
+
+bool DosKernel::refill(DosFile* file) {
+  file->begin += static_cast<long>(file->end);
+  file->at = file->end = 0;
+  ssize_t n;
+  do n = ::pread(file->fd, file->buffer.get(), kReadBuffer, file->begin);
+  while (n < 0 && errno == EINTR);
+  if (n <= 0) {
+    file->flags |= n < 0 ? uint8_t(DOSFILE_ERROR) : kFlagEof;
+    return false;
+  }
+  file->end = static_cast<size_t>(n);
+  return true;
 }
 
 int DosKernel::fclose(DosFile* file) {
   if (!valid(file)) return DOS_EOF;
   if (file->writable) ++writes_;  // what was buffered lands now
-  int r = std::fclose(file->fp);
+  int r = file->fp ? std::fclose(file->fp) : ::close(file->fd);
   files_.erase(file);
+  if (last_valid_ == file) last_valid_ = nullptr;
   delete file;
   return r == 0 ? 0 : DOS_EOF;
 }
@@ -144,6 +175,20 @@ int DosKernel::fgetc(DosFile* file) {
   if (!file->readable) {
     file->flags |= DOSFILE_ERROR;
     return DOS_EOF;
+  }
+  if (file->fd >= 0) {
+    for (;;) {
+      if (file->at == file->end && !refill(file)) return DOS_EOF;
+      const int c = file->buffer[file->at++];
+      if (!file->text) return c;
+      if (c == '\r') continue;
+      if (c == kCtrlZ) {
+        --file->at;  // the end of a text file: stay on the Ctrl-Z, so it ends every read
+        file->flags |= kFlagEof;
+        return DOS_EOF;
+      }
+      return c;
+    }
   }
   switch_to(file, DosFile::Last::kRead);
   for (;;) {
@@ -183,6 +228,17 @@ size_t DosKernel::fread(void* buffer, size_t size, size_t count, DosFile* file) 
   if (!file->readable) {
     file->flags |= DOSFILE_ERROR;
     return 0;
+  }
+  if (!file->text && file->fd >= 0) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t bytes = 0, total = size * count;
+    while (bytes < total && (file->at < file->end || refill(file))) {
+      const size_t n = std::min(total - bytes, file->end - file->at);
+      std::memcpy(out + bytes, file->buffer.get() + file->at, n);
+      file->at += n;
+      bytes += n;
+    }
+    return bytes / size;
   }
   if (!file->text) {
     switch_to(file, DosFile::Last::kRead);
@@ -244,7 +300,7 @@ size_t DosKernel::fwrite(const void* buffer, size_t size, size_t count, DosFile*
 
 long DosKernel::ftell(DosFile* file) {
   if (!valid(file)) return -1;
-  long at = std::ftell(file->fp);
+  long at = file->fp ? std::ftell(file->fp) : file->begin + static_cast<long>(file->at);
   return at > kMaxFilePosition ? -1 : at;
 }
 
@@ -255,17 +311,29 @@ int DosKernel::fseek(DosFile* file, long offset, int whence) {
   // of a host file of 2 GiB or more) fails rather than wrapping.
   long base = 0;
   if (whence == 1) {
-    base = std::ftell(file->fp);
+    base = file->fp ? std::ftell(file->fp) : file->begin + static_cast<long>(file->at);
   } else if (whence == 2) {
     struct stat st;
-    std::fflush(file->fp);
-    base = ::fstat(fileno(file->fp), &st) == 0 ? long(st.st_size) : -1;
+    if (file->fp) std::fflush(file->fp);
+    base = ::fstat(file->fp ? fileno(file->fp) : file->fd, &st) == 0 ? long(st.st_size) : -1;
   }
   const bool in_range = base >= 0 && offset >= -kMaxFilePosition - 1 && offset <= kMaxFilePosition &&
                         base + offset >= 0 && base + offset <= kMaxFilePosition;
-  if (whence < 0 || whence > 2 || !in_range || std::fseek(file->fp, offset, kWhence[whence]) != 0) {
+  if (whence < 0 || whence > 2 || !in_range ||
+      (file->fp && std::fseek(file->fp, offset, kWhence[whence]) != 0)) {
     last_error_ = DOSERR_INVALID_FUNCTION;
     return -1;
+  }
+  if (!file->fp) {
+    // Inside what the buffer holds the bytes are used again; elsewhere the
+    // next read starts there.
+    const long target = whence == 0 ? offset : base + offset;
+    if (target >= file->begin && target <= file->begin + static_cast<long>(file->end)) {
+      file->at = static_cast<size_t>(target - file->begin);
+    } else {
+      file->begin = target;
+      file->at = file->end = 0;
+    }
   }
   file->flags &= static_cast<uint8_t>(~kFlagEof);
   file->last = DosFile::Last::kNone;
@@ -274,7 +342,14 @@ int DosKernel::fseek(DosFile* file, long offset, int whence) {
 
 void DosKernel::rewind(DosFile* file) {
   if (!valid(file)) return;
-  std::rewind(file->fp);
+  if (file->fp) {
+    std::rewind(file->fp);
+  } else if (file->begin == 0) {
+    file->at = 0;
+  } else {
+    file->begin = 0;
+    file->at = file->end = 0;
+  }
   file->flags &= static_cast<uint8_t>(~(kFlagEof | DOSFILE_ERROR));
   file->last = DosFile::Last::kNone;
 }
