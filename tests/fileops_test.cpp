@@ -1,15 +1,12 @@
 // File operations: the clipboard, pasting files (bytes, the replace
 // question, a paste onto the source itself, a Cut), pasting and deleting
 // directories through XCOPY and DELTREE (stand-ins that log what they were
-// given), deleting files, the path comparison that guards them, and the
-// Create directory and Rename dialogs.
+// given), deleting files, the path comparison that guards them, the
+// Create directory and Rename dialogs, and with the real companions: the
+// same file by two names, read-only drives and copies that fail.
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
-
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +21,7 @@
 #include "fileman/fileman.h"
 #include "fileman/fileops.h"
 #include "platform/dos.h"
+#include "support/file_size_limit.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
 
@@ -165,27 +163,6 @@ TEST_F(FileOpsTest, AMissingSourceCreatesNothingAtTheDestination) {
   EXPECT_FALSE(file_exists("B/GONE.TXT"));
   EXPECT_TRUE(boxes.empty());
 }
-
-// Writes past a small file-size limit fail (EFBIG, with SIGXFSZ ignored),
-// as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit small = old_;
-    small.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &small);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_signal_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_signal_)(int) = nullptr;
-};
 
 TEST_F(FileOpsTest, AWriteErrorIsShownTheCopyRemovedAndTheCutSourceKept) {
   // 3000 bytes fail only when the last buffer is written at closing; 100000

@@ -3,9 +3,6 @@
 // deletion that asks unless /Y is given, never follows a link out of the
 // tree and never takes a drive's root.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +13,7 @@
 #include "host/dos/kernel.h"
 #include "host/options.h"
 #include "lib/tree_ops.h"
+#include "support/file_size_limit.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -261,16 +259,11 @@ TEST_F(TreeOpsTest, XcopyStopsAtTheFirstErrorLeavingNoPartialFileAndTheOldTarget
   write("SRC/2.BIG", std::string(4000, 'b'));
   write("SRC/3.TXT", "three");
   write("DEST/2.BIG", "old");
-  // A file size limit stands in for a full disk.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int status = copy({"C:\\SRC", "C:\\DEST", "/E"});
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_signal);
+  int status;
+  {
+    FileSizeLimit full_disk(1000);
+    status = copy({"C:\\SRC", "C:\\DEST", "/E"});
+  }
   EXPECT_EQ(status, companion::XCOPY_WRITE_ERROR);
   EXPECT_EQ(tree(at("DEST")), Paths({"1.TXT", "2.BIG"})) << "stopped; no scratch file left";
   EXPECT_EQ(read(at("DEST/2.BIG")), "old");
