@@ -1,6 +1,5 @@
 // The DOS kernel over temporary host directories: paths, find, errors,
 // streams, critical errors, and the platform functions that reach it.
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -10,11 +9,13 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/dos/kernel.h"
 #include "platform/dos.h"
+#include "support/file_size_limit.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -408,12 +409,7 @@ TEST_F(DosKernelTest, StreamErrorsSetTheErrorFlagAndBadOpensFail) {
 
 TEST_F(DosKernelTest, AWriteThatTheDiskRefusesShowsBeforeTheStreamIsClosed) {
   // A file size limit stands in for a full disk.
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto old_signal = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 100;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::optional<FileSizeLimit> full_disk(std::in_place, 100);
   DosFile* f = kernel().fopen("BIG.BIN", "wb");
   ASSERT_NE(f, nullptr);
   std::string block(60, 'x');
@@ -423,8 +419,7 @@ TEST_F(DosKernelTest, AWriteThatTheDiskRefusesShowsBeforeTheStreamIsClosed) {
   bool error = kernel().ferror(f);
   uint8_t flags = kernel().fflags(f);
   kernel().fclose(f);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, old_signal);
+  full_disk.reset();
   EXPECT_TRUE(error);
   EXPECT_EQ(flags & DOSFILE_ERROR, DOSFILE_ERROR);
 }
