@@ -127,6 +127,8 @@ TEST_F(ConfigFileTest, SettingsAndDrivesComeFromTheFile) {
       "path = C:\\DOS;D:\\\n"
       "near-heap = 40000\n"
       "far-heap = 300000\n"
+      "dos-engine = /opt/dosbox-x/bin/dosbox-x\n"
+      "dos-engine-limit = 90\n"
       "[drives]\n"
       "d = ~/dos\n"
       "E: = \"/media/cd rom:ro\"\n"
@@ -141,6 +143,8 @@ TEST_F(ConfigFileTest, SettingsAndDrivesComeFromTheFile) {
   EXPECT_EQ(o.path, "C:\\DOS;D:\\");
   EXPECT_EQ(o.near_heap, 40000u);
   EXPECT_EQ(o.far_heap, 300000u);
+  EXPECT_EQ(o.dos_engine, "/opt/dosbox-x/bin/dosbox-x");
+  EXPECT_EQ(o.dos_engine_limit, 90);
   EXPECT_EQ(o.conf, conf);
   ASSERT_EQ(o.drives.size(), 3u);
   EXPECT_EQ(o.drives[0].letter, 'D');
@@ -152,13 +156,16 @@ TEST_F(ConfigFileTest, SettingsAndDrivesComeFromTheFile) {
 }
 
 TEST_F(ConfigFileTest, TheCommandLineWinsOverTheFile) {
-  std::string conf = write("scale = 2\nmouse = none\npath = C:\\\n[drives]\nD = /from/file\nE = /kept\n");
-  auto r = parse({"--conf", conf, "--scale", "5", "--mouse", "seamless", "--drive", "d=/from/line:ro"});
+  std::string conf = write(
+      "scale = 2\nmouse = none\npath = C:\\\ndos-engine = dosbox-x\n[drives]\nD = /from/file\nE = /kept\n");
+  auto r = parse({"--conf", conf, "--scale", "5", "--mouse", "seamless", "--drive", "d=/from/line:ro",
+                  "--dos-engine", "/usr/bin/dosbox"});
   ASSERT_FALSE(r.exit_status);
   const host::Options& o = r.options;
   EXPECT_EQ(o.scale, 5);
   EXPECT_FALSE(o.no_mouse);
   EXPECT_EQ(o.path, "C:\\");
+  EXPECT_EQ(o.dos_engine, "/usr/bin/dosbox");
   ASSERT_EQ(o.drives.size(), 2u);
   EXPECT_EQ(o.drives[0].host_dir, "/from/line");
   EXPECT_TRUE(o.drives[0].read_only);
@@ -182,6 +189,7 @@ TEST_F(ConfigFileTest, BadLinesNameTheFileAndLineAndEndWithStatusTwo) {
       {"mouse = wheel\n", ":1: mouse wants seamless, captured or none"},
       {"far-heap = lots\n", ":1: far-heap wants 0 to 16777216 bytes"},
       {"scale =\n", ":1: scale needs a value"},
+      {"dos-engine-limit = 0\n", ":1: dos-engine-limit wants 1 to 86400 seconds"},
       {"scale = 2\nscale = 3\n", ":2: scale is set twice"},
       {"headless = yes\n", ":1: unknown key 'headless'"},
       {"just words\n", ":1: expected KEY = VALUE"},
