@@ -340,10 +340,13 @@ TEST_P(CaptionFitTest, MessageBoxes) {
     main_loop_pass();
   });
   check_box(show_about_box);
-  check_box([] {
-    message_box(20, 20, 350, 50, MB_OK, 0, 1, critical_error_message(0x01, 0, 15), "Error",
-                nullptr);
-  });
+  // The critical-error handler's longest texts: writing the DOS area of drive Z:.
+  for (uint16_t code : {5, 15}) {
+    check_box([code] {
+      InterruptFrame frame{0x0119, 0, 0, 0, 0, code};
+      critical_error_handler(frame);
+    });
+  }
 }
 
 // The file manager's questions and notes, shown through its own operations
