@@ -1,10 +1,15 @@
 // STARS.EXE: a screensaver for the text screen. Stars fly out from the
-// middle of the 80 x 25 screen until a key is pressed.
+// middle of the 80 x 25 screen until a key is pressed, the mouse moves or a
+// button is clicked. A terminal passes neither a modifier alone nor the
+// mouse, so the virtual PC also reports every press and motion on the input
+// channel it names in ORVANDEL_INPUT_FD; the first byte there ends the show.
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <random>
 
@@ -21,9 +26,20 @@ void place(Star& s, std::mt19937& rng) {
   s = {40, 12, v * std::cos(a) * 2.0, v * std::sin(a), 0};
 }
 
+// The input channel's descriptor, or -1 without one.
+int input_channel() {
+  const char* text = std::getenv("ORVANDEL_INPUT_FD");
+  if (!text || !*text) return -1;
+  char* end = nullptr;
+  const long fd = std::strtol(text, &end, 10);
+  if (*end || fd < 0 || fd > 65535 || ::fcntl(static_cast<int>(fd), F_GETFD) < 0) return -1;
+  return static_cast<int>(fd);
+}
+
 }  // namespace
 
 int main() {
+  const int channel = input_channel();
   termios saved{};
   const bool tty = ::tcgetattr(0, &saved) == 0;
   if (tty) {
@@ -57,10 +73,10 @@ int main() {
       std::printf("\x1b[%d;%dH%s", y + 1, x + 1, look);
     }
     std::fflush(stdout);
-    pollfd in{0, POLLIN, 0};
-    if (::poll(&in, 1, 80) > 0) {
+    pollfd in[2] = {{0, POLLIN, 0}, {channel, POLLIN, 0}};
+    if (::poll(in, channel >= 0 ? 2 : 1, 80) > 0) {
       char c;
-      (void)!::read(0, &c, 1);
+      (void)!::read(in[0].revents ? 0 : channel, &c, 1);
       break;
     }
   }

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -211,6 +213,25 @@ TEST_F(TerminalTest, AnswersStatusQueries) {
   EXPECT_EQ(terminal.take_replies(), "");
 }
 
+// Nothing until the program turns mouse reporting on; then xterm's reports
+// in the encoding it chose, the wheel as buttons 4 and 5.
+TEST_F(TerminalTest, MouseReachesTheProgramOnlyInItsMouseMode) {
+  EXPECT_EQ(terminal.mouse_button(1, true, 4, 9), "");
+  EXPECT_EQ(terminal.mouse_move(5, 5), "");
+  terminal.write("\x1b[?1000h\x1b[?1006h");  // clicks, SGR encoding
+  EXPECT_EQ(terminal.mouse_button(1, true, 4, 9), "\x1b[<0;10;5M");
+  EXPECT_EQ(terminal.mouse_button(1, false, 4, 9), "\x1b[<0;10;5m");
+  EXPECT_EQ(terminal.mouse_button(3, true, 0, 0), "\x1b[<2;1;1M");
+  EXPECT_EQ(terminal.mouse_button(3, false, 0, 0), "\x1b[<2;1;1m");
+  EXPECT_EQ(terminal.mouse_button(4, true, 24, 79), "\x1b[<64;80;25M");
+  EXPECT_EQ(terminal.mouse_button(5, true, 99, 99), "\x1b[<65;80;25M");  // cut to the screen
+  EXPECT_EQ(terminal.mouse_move(3, 3), "");  // clicks only: no motion
+  terminal.write("\x1b[?1003h");           // every motion
+  EXPECT_EQ(terminal.mouse_move(2, 7), "\x1b[<35;8;3M");
+  terminal.write("\x1b[?1003l\x1b[?1000l");
+  EXPECT_EQ(terminal.mouse_button(1, true, 4, 9), "");
+}
+
 // --- Programs through 4B00h ----------------------------------------------
 
 // A front-end that lets a test act on each poll (type into a running
@@ -337,6 +358,67 @@ TEST_F(ExecTest, ProgramReceivesTheKeysTyped) {
   }));
   ASSERT_EQ(exec("C:\\READKEYS.COM", "5"), 0);
   EXPECT_EQ(machine().adapter().text_line(1), "keys: 61 0d 1b 5b 41");
+}
+
+// The host mouse on the text screen: pixels of mode 3 (640 x 400) become
+// cells, buttons and the wheel reach a program in its mouse mode.
+TEST_F(ExecTest, ProgramInMouseModeReceivesClicksAndWheel) {
+  install("readkeys", "READKEYS.COM");
+  write_file("MOUSE.COM",
+             "#!/bin/sh\nprintf '\\033[?1000h\\033[?1006h'\nexec ./READKEYS.COM 31\n");
+  fs::permissions(host_path("MOUSE.COM"), fs::perms::owner_all);
+  int stage = 0;
+  machine().set_frontend(std::make_unique<HookFrontend>([&stage](host::Machine& m) {
+    if (stage == 0 && m.adapter().text_line(0) == "ready") {
+      m.mouse().move_to(72, 64);  // column 9, row 4
+      m.mouse().set_buttons(1);   // press and release in one go
+      m.mouse().set_buttons(0);
+      m.mouse().wheel(1);         // towards the user: down
+      stage = 1;
+      return true;
+    }
+    return false;
+  }));
+  ASSERT_EQ(exec("C:\\MOUSE.COM", ""), 0);
+  auto hex = [](const std::string& bytes) {
+    std::string out = "keys:";
+    char buf[4];
+    for (unsigned char c : bytes) {
+      std::snprintf(buf, sizeof buf, " %02x", c);
+      out += buf;
+    }
+    return out;
+  };
+  const std::string line = machine().adapter().text_line(1) + machine().adapter().text_line(2);
+  EXPECT_EQ(line, hex("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<65;10;5M"));
+}
+
+// The screensaver ends on what a terminal never passes on: Shift alone,
+// pointer motion, a click.
+TEST_F(ExecTest, ScreensaverEndsOnAModifierMotionOrClick) {
+  const fs::path stars = fs::path(ORVANDEL_RUNTIME_DIR) / "SCRNSVRS" / "STARS.EXE";
+  ASSERT_TRUE(fs::exists(stars)) << stars;
+  fs::copy_file(stars, host_path("STARS.EXE"));
+  const std::function<void(host::Machine&)> wakes[] = {
+      [](host::Machine& m) { m.keyboard().note_press(); },
+      [](host::Machine& m) { m.mouse().move_to(10, 10); },
+      [](host::Machine& m) {
+        m.mouse().set_buttons(2);
+        m.mouse().set_buttons(0);
+      },
+  };
+  for (const auto& wake : wakes) {
+    int polls = 0;
+    machine().set_frontend(std::make_unique<HookFrontend>([&](host::Machine& m) {
+      ++polls;
+      // The stars are up once something shows on the cleared screen.
+      if (polls < 100000 && screen().find_first_not_of(' ') == std::string::npos) return false;
+      if (polls > 200000) throw std::runtime_error("the screensaver did not end");
+      wake(m);
+      return true;
+    }));
+    EXPECT_EQ(exec("C:\\STARS.EXE", ""), 0);
+  }
 }
 
 TEST_F(ExecTest, ReturnCodeOfTheLastProgramThroughFunction4Dh) {

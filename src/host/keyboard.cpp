@@ -3,12 +3,14 @@
 namespace host {
 
 bool Keyboard::push(uint8_t ch, uint8_t scan) {
+  note_press();
   if (buffer_.size() >= kCapacity) return false;
   buffer_.emplace_back(ch, scan);
   return true;
 }
 
 void Keyboard::feed(uint8_t ch, uint8_t scan) {
+  note_press();
   typeahead_.emplace_back(ch, scan);
   refill();
 }

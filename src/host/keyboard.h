@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -32,7 +33,17 @@ class Keyboard {
   }
 
   // Ctrl+Break: interrupt 23h is raised on the next DOS key call.
-  void press_break() { break_pending_ = true; }
+  void press_break() {
+    break_pending_ = true;
+    note_press();
+  }
+  // A key went down on the host, whether or not it gives a PC key (Shift
+  // alone gives none); push, feed and press_break count as presses too.
+  // The listener (the program runner, for a screensaver) hears each.
+  void note_press() {
+    if (press_listener_) press_listener_();
+  }
+  void set_press_listener(std::function<void()> listener) { press_listener_ = std::move(listener); }
   // True once per press_break.
   bool take_break();
   bool break_pending() const { return break_pending_; }
@@ -55,6 +66,7 @@ class Keyboard {
   std::deque<std::pair<uint8_t, uint8_t>> typeahead_;
   std::optional<uint8_t> pending_scan_;
   bool break_pending_ = false;
+  std::function<void()> press_listener_;
   uint64_t keys_read_ = 0;
   bool asked_ = false;
 };

@@ -23,6 +23,8 @@
 #include "host/keyboard.h"
 #include "host/frontend.h"
 #include "host/machine.h"
+#include "host/mouse.h"
+#include "host/video/adapter.h"
 #include "host/script.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
@@ -146,6 +148,41 @@ bool program_tree_busy(pid_t root, const std::string& engine_name) {
   return false;
 }
 
+// The input channel a program is handed (ORVANDEL_INPUT_FD): a pipe that
+// gets one byte for every key press, pointer motion, button change and
+// wheel step while the program runs. A terminal passes none of that for a
+// modifier alone, or for the mouse unless the program turned mouse
+// reporting on; a screensaver ends on the first byte. The pipe does not
+// block us: when the program never reads it, what does not fit is dropped.
+class InputChannel {
+ public:
+  InputChannel() {
+    if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
+    if (fds_[1] >= 0) ::fcntl(fds_[1], F_SETFL, ::fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
+  }
+  ~InputChannel() {
+    close_read_end();
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  InputChannel(const InputChannel&) = delete;
+  InputChannel& operator=(const InputChannel&) = delete;
+
+  int read_end() const { return fds_[0]; }
+  // In the parent once the child has its copy.
+  void close_read_end() {
+    if (fds_[0] >= 0) ::close(fds_[0]);
+    fds_[0] = -1;
+  }
+  void send(char what) const {
+    if (fds_[1] < 0) return;
+    ssize_t ignored = ::write(fds_[1], &what, 1);
+    (void)ignored;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
 namespace {
 
 bool ends_with_bat(std::string_view path) {
@@ -189,6 +226,50 @@ bool write_all(int fd, const std::string& bytes) {
   }
   return true;
 }
+
+// While a program runs on the text screen: the mouse reaches its terminal
+// (in cells, as its mouse mode asks), and every press and motion its input
+// channel. Undone on every way out, exceptions included.
+class InputRouting {
+ public:
+  InputRouting(Machine& machine, Terminal& terminal, int master, const InputChannel* channel)
+      : machine_(machine) {
+    machine.keyboard().set_press_listener([channel] {
+      if (channel) channel->send('k');
+    });
+    machine.mouse().set_listener([&machine, &terminal, master, channel](const MouseDriver::Event& e) {
+      using Kind = MouseDriver::Event::Kind;
+      const Adapter& screen = machine.adapter();
+      const int row = screen.height() > 0 ? e.y * Terminal::kRows / screen.height() : 0;
+      const int col = screen.width() > 0 ? e.x * Terminal::kColumns / screen.width() : 0;
+      std::string bytes;
+      switch (e.kind) {
+        case Kind::kMove:
+          bytes = terminal.mouse_move(row, col);
+          break;
+        case Kind::kPress:
+        case Kind::kRelease:
+          bytes = terminal.mouse_button(e.button == 0 ? 1 : 3, e.kind == Kind::kPress, row, col);
+          break;
+        case Kind::kWheel:
+          for (int i = 0; i < (e.wheel < 0 ? -e.wheel : e.wheel); ++i)
+            bytes += terminal.mouse_button(e.wheel < 0 ? 4 : 5, true, row, col);
+          break;
+      }
+      if (!bytes.empty()) write_all(master, bytes);
+      if (channel) channel->send(e.kind == Kind::kMove ? 'm' : e.kind == Kind::kWheel ? 'w' : 'b');
+    });
+  }
+  ~InputRouting() {
+    machine_.keyboard().set_press_listener(nullptr);
+    machine_.mouse().set_listener(nullptr);
+  }
+  InputRouting(const InputRouting&) = delete;
+  InputRouting& operator=(const InputRouting&) = delete;
+
+ private:
+  Machine& machine_;
+};
 
 // Owns a started program until it has been reaped: an exception from the
 // machine's poll (the window closed for good, a script that ended) must not
@@ -323,7 +404,9 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   dos_cwd += ":\\";
   if (dos.get_directory(0, dos_dir) == DOSERR_NONE) dos_cwd += dos_dir;
   const char* dos_path_env = dos.getenv("PATH");
+  InputChannel channel;
   std::vector<std::string> env_strings = program_environment({
+      "ORVANDEL_INPUT_FD=" + (channel.read_end() >= 0 ? std::to_string(channel.read_end()) : ""),
       "TERM=xterm",
       "COLUMNS=80",
       "LINES=25",
@@ -356,6 +439,9 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGHUP}) signal(sig, SIG_DFL);
+    // The input channel's read end is the one descriptor the program keeps.
+    const int input = channel.read_end();
+    if (input >= 0) ::fcntl(input, F_SETFD, 0);
     int stage = 0;  // 0 = chdir, 1 = execve
     if (::chdir(directory.c_str()) == 0) {
       stage = 1;
@@ -367,6 +453,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
     ::_exit(127);
   }
   ::close(report[1]);
+  channel.close_read_end();
   Child child(pid, master);
   int message[2];
   ssize_t got;
@@ -380,7 +467,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   }
   ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
   return_code_ = 0xFF;  // stays so if the run is cut short
-  run_terminal(child.master(), pid, [&child] { return child.try_reap(); });
+  run_terminal(child.master(), pid, [&child] { return child.try_reap(); }, &channel);
   return_code_ = return_code_of(child.status());
   return DOSERR_NONE;
 }
@@ -450,9 +537,10 @@ void ProgramRunner::wait_for_engine(EngineChild& child, const EngineSettings& se
   }
 }
 
-void ProgramRunner::run_terminal(int master, pid_t session,
-                                 const std::function<bool()>& ended) {
+void ProgramRunner::run_terminal(int master, pid_t session, const std::function<bool()>& ended,
+                                 const InputChannel* channel) {
   Terminal terminal(machine_.adapter());
+  InputRouting routing(machine_, terminal, master, channel);
   Keyboard& keyboard = machine_.keyboard();
   bool hung_up = false;
   char buffer[4096];

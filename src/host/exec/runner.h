@@ -39,6 +39,7 @@
 namespace host {
 
 class Machine;
+class InputChannel;
 class EngineChild;
 struct EngineSettings;
 
@@ -102,7 +103,9 @@ class ProgramRunner {
   static constexpr int kEngineHeadlessWaitMs = 250;
   // The loop while a program runs on the terminal `master`, until `ended`.
   // `session` is the program's process id (the leader of its session).
-  void run_terminal(int master, pid_t session, const std::function<bool()>& ended);
+  // `channel` is the program's input channel, when it has one.
+  void run_terminal(int master, pid_t session, const std::function<bool()>& ended,
+                    const InputChannel* channel);
 
   Machine& machine_;
   uint16_t return_code_ = 0;

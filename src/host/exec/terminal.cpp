@@ -2,6 +2,7 @@
 
 #include <vterm.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "host/exec/cp437.h"
@@ -95,6 +96,7 @@ struct TerminalCallbacks {
   static int settermprop(VTermProp prop, VTermValue* value, void* user) {
     if (prop == VTERM_PROP_CURSORVISIBLE)
       static_cast<Terminal*>(user)->adapter_.set_cursor_visible(value->boolean);
+    if (prop == VTERM_PROP_MOUSE) static_cast<Terminal*>(user)->mouse_mode_ = value->number;
     return 1;
   }
   static int bell(void*) { return 1; }
@@ -257,6 +259,21 @@ std::string Terminal::key_bytes(uint8_t ch, uint8_t scan) {
     return take_replies();
   }
   return {};
+}
+
+std::string Terminal::mouse_move(int row, int col) {
+  vterm_mouse_move(vt_, std::clamp(row, 0, kRows - 1), std::clamp(col, 0, kColumns - 1),
+                   VTERM_MOD_NONE);
+  return take_replies();
+}
+
+std::string Terminal::mouse_button(int button, bool pressed, int row, int col) {
+  // Older libvterm reports buttons whatever the mode: the mode is ours to
+  // check.
+  if (mouse_mode_ == VTERM_PROP_MOUSE_NONE) return {};
+  std::string bytes = mouse_move(row, col);
+  vterm_mouse_button(vt_, button, pressed, VTERM_MOD_NONE);
+  return bytes + take_replies();
 }
 
 std::string Terminal::take_replies() {

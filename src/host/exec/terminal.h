@@ -44,6 +44,13 @@ class Terminal {
   // key a terminal has no sequence for.
   std::string key_bytes(uint8_t ch, uint8_t scan);
 
+  // The pointer on the text screen, in cells, as the program's mouse mode
+  // asks for it (nothing while the program has not turned mouse reporting
+  // on). Buttons are xterm's: 1 left, 3 right, 4 wheel up, 5 wheel down
+  // (the wheel only presses).
+  std::string mouse_move(int row, int col);
+  std::string mouse_button(int button, bool pressed, int row, int col);
+
   // Bytes the terminal itself sends back (answers to status queries);
   // cleared by the call.
   std::string take_replies();
@@ -57,6 +64,7 @@ class Terminal {
   VTerm* vt_;
   VTermScreen* screen_;
   std::string output_;  // what libvterm wrote towards the program
+  int mouse_mode_ = 0;  // VTERM_PROP_MOUSE_*: what the program asked for
 };
 
 }  // namespace host

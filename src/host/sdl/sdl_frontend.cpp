@@ -308,11 +308,14 @@ bool SdlFrontend::key_down(const SDL_KeyboardEvent& key, Machine& machine) {
       return true;
     case sdl::KeyPress::Kind::kText:
       text_scan_ = press.scan;
+      if (!key.repeat) machine.keyboard().note_press();
       return false;
     case sdl::KeyPress::Kind::kBreak:
       machine.keyboard().press_break();
       return true;
     case sdl::KeyPress::Kind::kNone:
+      // A modifier alone: no PC key, but a press all the same.
+      if (!key.repeat) machine.keyboard().note_press();
       return false;
   }
   return false;
