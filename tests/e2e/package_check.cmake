@@ -35,7 +35,7 @@ endif()
 execute_process(COMMAND dpkg-deb --contents ${debs} OUTPUT_VARIABLE contents RESULT_VARIABLE status)
 foreach(path usr/bin/orvandel usr/bin/orvandelf usr/share/applications/orvandel.desktop
     usr/share/icons/hicolor/48x48/apps/orvandel.png usr/share/man/man1/orvandel.1
-    usr/share/orvandel/MANIFEST usr/share/orvandel/DESKTOP/)
+    usr/share/orvandel/MANIFEST usr/share/orvandel/DESKTOP/ usr/share/doc/orvandel/FONTS.md)
   string(FIND "${contents}" " ./${path}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package lacks /${path}:\n${contents}")
