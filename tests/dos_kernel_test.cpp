@@ -668,6 +668,11 @@ TEST_F(DosKernelTest, ReadOnlyBelongsToTheHostDirectoryThroughEveryDrive) {
   EXPECT_TRUE(kernel().is_read_only_host((c_ / "toe" / "sub").string()));
   EXPECT_FALSE(kernel().is_read_only_host((tmp_.path() / "ee").string())) << "a neighbour with a longer name";
   EXPECT_EQ(kernel().make_directory("D:\\NEWDIR"), 0) << "beside it, D: is writable";
+  // What mounts a drive whole (the DOS engine) must know it reaches E:'s folder.
+  EXPECT_TRUE(kernel().drive_reaches_read_only(4));
+  EXPECT_TRUE(kernel().drive_reaches_read_only(3));
+  EXPECT_FALSE(kernel().drive_reaches_read_only(2)) << "C: holds only a link to it";
+  EXPECT_FALSE(kernel().drive_reaches_read_only(5)) << "not mapped";
 }
 
 TEST_F(DosKernelTest, SeekToTheEndGivesSizesOnlyWhereDosPositionsHoldThem) {

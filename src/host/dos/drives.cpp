@@ -48,6 +48,15 @@ bool DosKernel::is_read_only_host(const std::string& host_path) const {
   return false;
 }
 
+bool DosKernel::drive_reaches_read_only(uint8_t drive) const {
+  if (drive >= 26 || !drives_[drive].mapped) return false;
+  if (drives_[drive].read_only) return true;
+  const std::string root = canonical_host(root_path(drive));
+  for (const std::string& ro : read_only_roots_)
+    if (path_within(ro, root)) return true;
+  return false;
+}
+
 DosKernel::DosKernel(const Options& options, CriticalErrorHandler critical_error)
     : critical_error_(std::move(critical_error)), names_(std::make_unique<NameCache>()) {
   map_drives(options);

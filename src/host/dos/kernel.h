@@ -127,6 +127,10 @@ class DosKernel {
   // True when `host_path` (through its links) lies in a directory that a
   // read-only drive maps, whichever drive letter reaches it.
   bool is_read_only_host(const std::string& host_path) const;
+  // True when drive `drive` (0 = A) is read-only or a read-only directory
+  // lies inside it (C:, the host root, holds every other drive): whatever
+  // mounts the drive whole must mount it read-only, or not at all.
+  bool drive_reaches_read_only(uint8_t drive) const;
   // Makes the existing host directory `host_dir` current: on drive
   // `prefer` (0 = A) when that drive holds it, else on the drive whose root
   // holds it most closely. False (nothing changed) when no drive holds it or
