@@ -633,6 +633,8 @@ TEST_F(DosKernelTest, SameFileIsDecidedByHostIdentityThroughEveryName) {
       {"C:\\", "D:\\", false},
   };
   for (const Case& c : cases) EXPECT_EQ(kernel().same_file(c.a, c.b), c.same) << c.a << " " << c.b;
+  EXPECT_FALSE(kernel().same_file("A:\\NOTE.TXT", "C:\\NOTE.TXT"));
+  EXPECT_TRUE(calls_.empty()) << "asking raises no critical error";
 }
 
 TEST_F(DosKernelTest, ReadOnlyBelongsToTheHostDirectoryThroughEveryDrive) {

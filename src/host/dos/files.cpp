@@ -115,6 +115,14 @@ uint16_t DosKernel::get_attributes(const char* path, uint16_t* attributes) {
 }
 
 bool DosKernel::same_file(const char* a, const char* b) {
+  // A question, not an access: a drive that is not ready raises no critical
+  // error here (the access that follows will).
+  struct Quiet {
+    CriticalErrorHandler& slot;
+    CriticalErrorHandler saved;
+    explicit Quiet(CriticalErrorHandler& s) : slot(s), saved(std::move(s)) { slot = nullptr; }
+    ~Quiet() { slot = std::move(saved); }
+  } quiet(critical_error_);
   ResolvedPath x, y;
   struct stat sx, sy;
   if (resolve(a, Want::kExisting, &x) || resolve(b, Want::kExisting, &y)) return false;

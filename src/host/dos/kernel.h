@@ -73,7 +73,8 @@ class DosKernel {
   uint16_t rename(const char* from, const char* to);
   uint16_t get_attributes(const char* path, uint16_t* attributes);
   // True when both paths exist and name the same host file or directory
-  // (device and inode, through drives, aliases and links).
+  // (device and inode, through drives, aliases and links). Raises no
+  // critical error.
   bool same_file(const char* a, const char* b);
   DiskFree disk_free(uint8_t drive);  // 0 = default, 1 = A
 
