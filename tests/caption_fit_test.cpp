@@ -278,30 +278,32 @@ TEST_P(CaptionFitTest, DialogsAndTheirControls) {
   check_window(file_info_open(dir, "README.TXT", "C:\\README.TXT"));
 }
 
-// The drive window with the largest figures 16-bit DOS can report.
+// The drive window with the largest figures 16-bit DOS can report: 65535
+// in every register, and the size that makes.
 TEST_P(CaptionFitTest, DriveInformationWithTheLargestFigures) {
   char dir[] = "C:\\";
   Window* w = drive_info_open(dir);
   ASSERT_NE(w, nullptr);
+  const std::string size = format_size(uint64_t{65535} * 65535 * 65535);
   const struct {
     const char* start;
-    const char* worst;
+    std::string worst;
   } worst[] = {
       {"Total clusters:", "Total clusters: 65535"},
       {"Available clusters:", "Available clusters: 65535"},
-      {"Sectors/cluster:", "Sectors/cluster: 128"},
-      {"Bytes per sector:", "Bytes per sector: 4096"},
-      {"Drive size:", "Drive size: 262136 megabytes"},
-      {"Free space:", "Free space: 262136 megabytes"},
+      {"Sectors/cluster:", "Sectors/cluster: 65535"},
+      {"Bytes per sector:", "Bytes per sector: 65535"},
+      {"Drive size:", "Drive size: " + size},
+      {"Free space:", "Free space: " + size},
   };
   int replaced = 0;
   for (uint16_t i = 0; i < w->widget_count; ++i)
     for (const auto& row : worst)
       if (std::strncmp(w->widgets[i]->text, row.start, std::strlen(row.start)) == 0) {
-        ASSERT_LT(std::strlen(row.worst), size_t(DRIVE_INFO_TEXT_SIZE));
+        ASSERT_LT(row.worst.size(), size_t(DRIVE_INFO_TEXT_SIZE));
         // A label holds a copy of exactly its text: the longer one gets a
         // block of its own.
-        char* longest = mem_strdup(row.worst);
+        char* longest = mem_strdup(row.worst.c_str());
         ASSERT_TRUE(longest);
         mem_free(w->widgets[i]->text);
         w->widgets[i]->text = longest;
