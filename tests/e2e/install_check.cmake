@@ -69,7 +69,7 @@ set(runtime "${short_home}/.local/share/orvandel")
 run_installed("${short_home}" "${tmp}/first.pgm")
 expect_status(0 "first start")
 foreach(made setup.ini fileassc.dat normal.cur FONTS/VGA.FON ICONS/fileman.ico COMMAND.COM
-    SCRNSVRS/STARS.EXE DESKTOP .orvandel-installed)
+    SCRNSVRS/STARS.EXE DESKTOP/COMMAND.LNK .orvandel-installed)
   if(NOT EXISTS "${runtime}/${made}")
     message(FATAL_ERROR "the runtime directory lacks ${made}")
   endif()
