@@ -337,6 +337,26 @@ TEST_P(CaptionFitTest, MessageBoxes) {
   };
   for (const char* e : errors) check_box([&] { show_error(e); });
   check_box([] { show_error_code(2); });
+  {
+    // The error-code box's help, opened with F1 and answered with Esc twice.
+    int help_shown = 0;
+    auto top_box = [](host::Machine&) {
+      return window_count > 0 && window_list[window_count - 1]->modeless == 0;
+    };
+    input().then([](host::Machine& m) { m.keyboard().push(0, 0x3B); }, top_box);
+    input().then(
+        [this, &help_shown](host::Machine& m) {
+          ++help_shown;
+          check_window(window_list[window_count - 1]);
+          m.keyboard().push(27, 0x01);
+        },
+        [](host::Machine&) {
+          return window_count > 1 && std::strcmp(window_list[window_count - 1]->title, "Info") == 0;
+        });
+    input().then([](host::Machine& m) { m.keyboard().push(27, 0x01); }, top_box);
+    show_error_code(2);
+    EXPECT_EQ(help_shown, 1) << "the help box was shown";
+  }
   check_box([this] {  // "Exit to dos?" from the main loop, answered with Esc
     keyboard().push(27, 0x01);
     main_loop_pass();
