@@ -16,6 +16,7 @@ journey_e2e(desktop_row_cga -DSETUP=${JOURNEY_E2E_DIR}/fonts_cga_setup.ini)
 journey_e2e(desktop_clock_seconds)
 journey_e2e(desktop_clock_seconds_cga -DSETUP=${CMAKE_SOURCE_DIR}/data/setup-mode6.ini)
 journey_e2e(journey_resize)
+journey_e2e(preftool_mode6)
 
 # The far-data build, where every record and string lives on the far heap,
 # makes the same journeys.
