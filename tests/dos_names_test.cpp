@@ -13,9 +13,9 @@ using host::HostName;
 
 namespace {
 
-std::map<std::string, std::string> names_of(std::vector<HostName> hosts) {
+std::map<std::string, std::string> names_of(std::vector<HostName> hosts, const host::HandedOut* before = nullptr) {
   std::map<std::string, std::string> out;
-  for (const auto& e : host::assign_dos_names(std::move(hosts))) out[e.host_name] = e.dos_name;
+  for (const auto& e : host::assign_dos_names(std::move(hosts), before)) out[e.host_name] = e.dos_name;
   return out;
 }
 
@@ -72,6 +72,29 @@ TEST(DosNames, AliasesAreStableAndUniqueWhateverTheListingOrder) {
   EXPECT_EQ(forward["document number 10.text"], "DOCUME~3.TEX");
   EXPECT_EQ(forward["document number 6.text"], "DOCUME~9.TEX");
   EXPECT_EQ(forward["document number 7.text"], "DOCUM~10.TEX");
+}
+
+TEST(DosNames, NamesHandedOutBeforeKeepTheirEntryAndAliasesAreNeverGivenAgain) {
+  // Handed out earlier in the run; "Long a.txt" and "readme.txt" are gone now.
+  const host::HandedOut before = {{"Journey Two", "JOURNE~1"},
+                                  {"Long a.txt", "LONGA~1.TXT"},
+                                  {"readme.txt", "README.TXT"},
+                                  {"tool", "TOOL.EXE"}};
+  struct Case {
+    std::vector<HostName> hosts;
+    std::map<std::string, std::string> expected;
+  };
+  const Case cases[] = {
+      // A newcomer that sorts first does not take the alias.
+      {{dir("Journey One"), dir("Journey Two")}, {{"Journey One", "JOURNE~2"}, {"Journey Two", "JOURNE~1"}}},
+      // An alias whose entry has gone is not given to another one.
+      {{file("Long b.txt"), file("Long A.txt")}, {{"Long A.txt", "LONGA~2.TXT"}, {"Long b.txt", "LONGB~1.TXT"}}},
+      // A plain 8.3 name names itself again once its owner has gone.
+      {{file("README.TXT")}, {{"README.TXT", "README.TXT"}}},
+      // A real TOOL.EXE arriving later cannot take the name "tool" was given.
+      {{program("tool"), file("TOOL.EXE")}, {{"tool", "TOOL.EXE"}, {"TOOL.EXE", "TOOL~1.EXE"}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names_of(c.hosts, &before), c.expected) << c.hosts.front().name;
 }
 
 TEST(DosNames, ValidityAndTruncation) {
