@@ -1,8 +1,8 @@
 #!/bin/sh
 # Idle cost of the SDL window: runs orvandel under Xvfb with nothing
-# happening and reports the CPU time it used (user + system, from
-# /proc/PID/stat) over the measured seconds, as a share of one core.
-# The goal is under 2%.
+# happening and reports the CPU time it used (user + system of all its
+# threads, from /proc/PID/task/*/schedstat) over the measured seconds, as a share of one
+# core, and how often its main thread woke up (voluntary context switches).
 #
 # usage: measure_idle.sh ORVANDEL RUNTIME_DIR [SECONDS]   (default 10)
 set -u
@@ -33,15 +33,21 @@ export DISPLAY
 app_pid=$!
 sleep 3  # start-up and the first pictures are not idle time
 
-ticks() {  # utime + stime of the process, in clock ticks
-  sed 's/^.*) //' "/proc/$app_pid/stat" | awk '{print $12 + $13}'
+cpu_ns() {  # time on a CPU of all the process's threads, in nanoseconds
+  cat /proc/"$app_pid"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f", t }'
 }
-hz=$(getconf CLK_TCK)
-before=$(ticks)
+wakeups() {  # voluntary context switches of the main thread
+  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$app_pid/task/$app_pid/status"
+}
+before=$(cpu_ns)
+woke=$(wakeups)
 sleep "$seconds"
-after=$(ticks)
+after=$(cpu_ns)
+woke_after=$(wakeups)
 kill -0 "$app_pid" 2>/dev/null || { echo "measure_idle: orvandel ended early"; exit 1; }
-awk -v t=$((after - before)) -v hz="$hz" -v s="$seconds" 'BEGIN {
-  cpu = t / hz
-  printf "idle for %d s: %.2f s of CPU, %.2f%% of one core\n", s, cpu, 100 * cpu / s
+threads=$(ls "/proc/$app_pid/task" | wc -l)
+awk -v t=$((after - before)) -v s="$seconds" -v w=$((woke_after - woke)) -v n="$threads" 'BEGIN {
+  cpu = t / 1e9
+  printf "idle for %d s: %.3f s of CPU, %.2f%% of one core; %.1f wake-ups a second; %d threads\n",
+    s, cpu, 100 * cpu / s, w / s, n
 }'

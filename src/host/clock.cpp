@@ -118,4 +118,11 @@ CivilTime Clock::now() const {
   return t;
 }
 
+int Clock::ms_to_next_second() const {
+  if (virtual_us_) return -1;
+  using namespace std::chrono;
+  const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  return static_cast<int>(1000 - ms % 1000);
+}
+
 }  // namespace host

@@ -27,6 +27,9 @@ class Clock {
   // The same in microseconds (the BIOS wait on a virtual clock).
   void advance_microseconds(int64_t microseconds);
   CivilTime now() const;
+  // Milliseconds until the real clock's next whole second; -1 on a virtual
+  // clock, which moves only when told to.
+  int ms_to_next_second() const;
 
  private:
   std::optional<int64_t> virtual_us_;  // microseconds since 1970, civil

@@ -18,7 +18,8 @@ class Frontend {
   virtual bool pump(Machine& machine) = 0;
   // Shows the adapter's picture when it changed since the last call.
   virtual void present(Adapter& adapter) = 0;
-  // Sleeps until host input arrives or `milliseconds` have passed.
+  // Sleeps until host input arrives or `milliseconds` have passed (-1: no
+  // time limit).
   virtual void wait(int milliseconds) = 0;
   // The speaker's tone: frequency in Hz while the gate is open, 0 = silent.
   virtual void tone(uint32_t hz) { (void)hz; }

@@ -12,8 +12,9 @@ class HeadlessFrontend final : public Frontend {
  public:
   bool pump(Machine&) override { return false; }
   void present(Adapter&) override {}
+  // Nothing can arrive here, so "until input" is a long sleep.
   void wait(int milliseconds) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds < 0 ? 1000 : milliseconds));
   }
 };
 

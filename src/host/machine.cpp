@@ -1,5 +1,6 @@
 #include "host/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -20,9 +21,8 @@ namespace host {
 namespace {
 
 
-// Polls in a row with nothing new before the machine sleeps, and how long.
+// Polls in a row with nothing new before the machine waits.
 constexpr uint32_t kQuietPolls = 64;
-constexpr int kIdleWaitMs = 5;
 // The front-end sees at most this many pictures a second.
 constexpr auto kPresentInterval = std::chrono::milliseconds(16);
 
@@ -98,10 +98,27 @@ uint8_t Machine::raise_critical_error(uint16_t ax, uint16_t di) {
   return frame.al();
 }
 
-// Sleeping is for people: a script run on a virtual clock has nobody to
-// wait for, so it runs flat out.
-static bool may_sleep(const Clock& clock, bool scripted) {
-  return !(clock.is_virtual() && scripted);
+// Waiting is for people: a script has nobody to wait for, and a headless
+// run on a virtual clock nothing to wait for, so they run flat out.
+static bool may_wait(const Clock& clock, bool scripted, bool headless) {
+  return !scripted && !(clock.is_virtual() && headless);
+}
+
+// The wait of an idle machine: until host input, or the next thing due
+// without it, whichever comes first. A picture drawn since the last one was
+// shown is due when the present interval is over; on a real clock the next
+// second is due, since the shell's clock and its idle count move then. -1:
+// nothing is due.
+int Machine::idle_wait_ms() const {
+  int ms = -1;
+  if (adapter_->generation() != presented_generation_) {
+    auto left = kPresentInterval - (std::chrono::steady_clock::now() - last_present_);
+    ms = static_cast<int>(std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::milliseconds>(left).count() + 1));
+  }
+  const int second = clock_->ms_to_next_second();
+  if (second >= 0 && (ms < 0 || second + 1 < ms)) ms = second + 1;
+  return ms;
 }
 
 void Machine::poll(bool activity) {
@@ -113,15 +130,18 @@ void Machine::poll(bool activity) {
   auto now = std::chrono::steady_clock::now();
   if (frontend_ && now - last_present_ >= kPresentInterval) {
     last_present_ = now;
+    presented_generation_ = adapter_->generation();
     frontend_->present(*adapter_);
   }
   if (activity) {
     quiet_polls_ = 0;
     return;
   }
-  if (++quiet_polls_ >= kQuietPolls && frontend_ &&
-      may_sleep(*clock_, script_ || options_.headless)) {
-    frontend_->wait(kIdleWaitMs);
+  // A started program's runner paces itself on the program's terminal.
+  if (++quiet_polls_ >= kQuietPolls && frontend_ && !program_running_ &&
+      may_wait(*clock_, script_ != nullptr, options_.headless)) {
+    frontend_->wait(idle_wait_ms());
+    quiet_polls_ = 0;  // passes of the shell to take in what the wait brought
   }
 }
 

@@ -6,8 +6,9 @@
 // gets control back on every input poll the shell makes (key waiting, key
 // read, mouse counters, time of day): `poll()` then pumps the front-end's
 // host events, plays the next script line, presents the screen when video
-// memory changed, and, when nothing has happened for a while, sleeps until
-// the next host event or timer tick, so an idle shell does not spin a core.
+// memory changed, and, when nothing has happened for a while, blocks in one
+// wait until the next host event or the next thing due (a picture to show,
+// the clock's next second), so an idle shell does not spin a core.
 //
 // Components and where they live:
 //   Memory       host/memory.h        the near and far heaps in 1 MB of emulated memory
@@ -88,6 +89,8 @@ class Machine {
   // it while a started program is busy computing, so a script's next lines
   // wait for the program instead of racing it.
   void hold_script(bool held) { script_held_ = held; }
+  // While a started program runs, its runner polls: no idle waits then.
+  void set_program_running(bool running) { program_running_ = running; }
   // Blocks for host input (used by a DOS key read that must wait).
   void wait_for_input();
 
@@ -116,7 +119,10 @@ class Machine {
   uint32_t quiet_polls_ = 0;
   bool running_ = false;  // inside run()
   bool script_held_ = false;
+  bool program_running_ = false;
   std::chrono::steady_clock::time_point last_present_{};
+  uint64_t presented_generation_ = 0;
+  int idle_wait_ms() const;
 };
 
 // The machine the platform services talk to. Exactly one is attached at a

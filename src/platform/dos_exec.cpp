@@ -7,8 +7,14 @@
 
 uint16_t dos_exec(const char* path, const void* parameter_block) {
   if (!path) return DOSERR_FILE_NOT_FOUND;
-  const uint16_t result = host::machine().runner().exec(path, parameter_block);
-  host::machine().dos().note_outside_writes();  // the program may have changed any file
+  host::Machine& m = host::machine();
+  struct Running {
+    host::Machine& m;
+    explicit Running(host::Machine& machine) : m(machine) { m.set_program_running(true); }
+    ~Running() { m.set_program_running(false); }
+  } running(m);
+  const uint16_t result = m.runner().exec(path, parameter_block);
+  m.dos().note_outside_writes();  // the program may have changed any file
   return result;
 }
 

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "host/exec/cp437.h"
@@ -35,6 +36,24 @@ constexpr const char* kTitle = "Orvandel";
 constexpr const char* kGrabbedTitle = "Orvandel (Ctrl+Alt+G releases the keyboard)";
 constexpr const char* kCapturedTitle = "Orvandel (Ctrl+Alt+G releases keyboard and mouse)";
 constexpr auto kSecondCloseWindow = std::chrono::seconds(4);
+
+// An OpenGL renderer over a software rasteriser (Mesa's llvmpipe, as under
+// Xvfb or on a machine without a GPU driver) wakes a pool of threads for
+// every picture; SDL's own software renderer does the same work on our
+// thread alone.
+bool rasterised_in_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
+    return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned kGlRenderer = 0x1F01;
+  const char* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
+  if (!name) return false;
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+    if (std::strstr(name, soft)) return true;
+  return false;
+}
 
 // The speaker: a square wave at the current tone, generated in SDL's audio
 // thread. The device is opened on the first tone and paused while silent.
@@ -117,6 +136,8 @@ class SdlFrontend final : public Frontend {
 
   bool pump(Machine& machine) override;
   void present(Adapter& adapter) override;
+  // One blocking wait: SDL sleeps in the display connection until an event
+  // or the time limit (none for -1).
   void wait(int milliseconds) override { SDL_WaitEventTimeout(nullptr, milliseconds); }
   void tone(uint32_t hz) override { speaker_.set_tone(hz); }
   bool windowed() const override { return true; }
@@ -467,6 +488,12 @@ std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
   SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+  if (renderer && rasterised_in_software(renderer)) {
+    SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    // And the window's own surface not through OpenGL either.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
     SDL_DestroyWindow(window);
