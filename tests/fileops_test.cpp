@@ -5,10 +5,8 @@
 // Create directory and Rename dialogs, and with the real companions: the
 // same file by two names, read-only drives and copies that fail.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,6 +20,7 @@
 #include "fileman/fileops.h"
 #include "platform/dos.h"
 #include "support/file_size_limit.h"
+#include "support/scratch_mount.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
 
@@ -692,24 +691,6 @@ TEST_F(DriveMapPasteTest, NothingOnAReadOnlyDriveChangesThroughAnyLetter) {
   }
 }
 
-// Mounts a small tmpfs where the test may (as root, with the rights).
-class SmallDisk {
- public:
-  explicit SmallDisk(const fs::path& at) : at_(at) {
-    fs::create_directories(at);
-    const std::string command = "mount -t tmpfs -o size=64k tmpfs '" + at.string() + "' 2>/dev/null";
-    mounted_ = geteuid() == 0 && std::system(command.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) std::system(("umount '" + at_.string() + "'").c_str());
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  fs::path at_;
-  bool mounted_ = false;
-};
-
 TEST_F(DriveMapPasteTest, ADirectoryCutWhoseCopyFailsKeepsTheSourceAndTheClipboard) {
   write_file("SRC/TREE/A.TXT", "a");
   write_file("SRC/TREE/BIG.BIN", std::string(200000, 'b'));
@@ -719,7 +700,7 @@ TEST_F(DriveMapPasteTest, ADirectoryCutWhoseCopyFailsKeepsTheSourceAndTheClipboa
     const char* name;
     const char* dir;
   };
-  SmallDisk small(host_path("SMALL"));
+  ScratchMount small(host_path("SMALL"), "size=64k");
   std::vector<Case> cases = {{"a file holds a target name", "C:\\HELD\\"}};
   if (small.mounted()) cases.push_back({"a full disk", "C:\\SMALL\\"});
   else std::printf("[ SKIPPED  ] full small disk: cannot mount a tmpfs here\n");

@@ -12,8 +12,10 @@
 
 #include "host/dos/kernel.h"
 #include "host/options.h"
+#include "lib/files.h"
 #include "lib/tree_ops.h"
 #include "support/file_size_limit.h"
+#include "support/scratch_mount.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -284,6 +286,16 @@ TEST_F(TreeOpsTest, XcopyFailsWhereAFileHoldsATargetNameAndSucceedsOnAnEmptyTree
   fs::create_directories(at("EMPTY"));
   EXPECT_EQ(copy({"C:\\EMPTY", "C:\\EMPTYCPY", "/E"}), companion::XCOPY_OK);
   EXPECT_EQ(copy({"C:\\EMPTY", "C:\\EMPTYCP2"}), companion::XCOPY_OK) << "nothing to copy is a whole copy";
+}
+
+TEST_F(TreeOpsTest, AHostWriteProtectedFileSystemIsReportedAsWriteProtection) {
+  write("SRC/A.TXT", "a");
+  ScratchMount ro(at("RO"), "ro,size=64k");
+  if (!ro.mounted()) GTEST_SKIP() << "cannot mount a read-only tmpfs here";
+  EXPECT_EQ(copy({"C:\\SRC", "C:\\RO\\DEST", "/E"}), companion::XCOPY_WRITE_ERROR);
+  EXPECT_NE(out_.str().find("Write protect error"), std::string::npos) << out_.str();
+  const std::string message = companion::write_file_atomically(at("RO/setup.ini").string(), "x");
+  EXPECT_NE(message.find("Write protect error"), std::string::npos) << message;
 }
 
 }  // namespace

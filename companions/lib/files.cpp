@@ -23,23 +23,30 @@ std::optional<std::string> read_text_file(const std::string& path) {
   return out.str();
 }
 
+namespace {
+
+// The host's write protection is named the way a read-only drive is.
+std::string why(int error) { return error == EROFS ? "Write protect error" : std::strerror(error); }
+
+}  // namespace
+
 std::string write_file_atomically(const std::string& path, const std::string& content) {
   // The drive map of the run decides, not only the host's permissions.
   if (std::string refusal = write_refusal(*kernel_from_environment(), path); !refusal.empty()) return refusal;
   const std::string temp = path + ".new";
   std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return "Cannot write " + path + ": " + std::strerror(errno);
+  if (!f) return "Cannot write " + path + ": " + why(errno);
   const bool written = std::fwrite(content.data(), 1, content.size(), f) == content.size();
   const bool flushed = std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
   const int saved_errno = errno;
   if (std::fclose(f) != 0 || !written || !flushed) {
     std::remove(temp.c_str());
-    return "Cannot write " + path + ": " + std::strerror(saved_errno ? saved_errno : EIO);
+    return "Cannot write " + path + ": " + why(saved_errno ? saved_errno : EIO);
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    const std::string why = std::strerror(errno);
+    const std::string reason = why(errno);
     std::remove(temp.c_str());
-    return "Cannot replace " + path + ": " + why;
+    return "Cannot replace " + path + ": " + reason;
   }
   return "";
 }
