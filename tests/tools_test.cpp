@@ -420,6 +420,16 @@ TEST(RuntimeDirectory, HoldsCompleteFontsIconsAndCursor) {
       EXPECT_NE(records[0xCD - 33], records[0xC4 - 33]) << name << ": double and single lines";
       EXPECT_NE(records[0xBA - 33], records[0xB3 - 33]) << name;
       EXPECT_NE(records[0xE0 - 33], records[0xE1 - 33]) << name << ": alpha is not sharp s";
+      // The Greek letters and maths signs are sixteen glyphs of their own,
+      // none of them a box-drawing or block bitmap.
+      std::set<Bytes> greek;
+      for (unsigned code = 0xE0; code <= 0xEF; ++code) {
+        greek.insert(records[code - 33]);
+        for (unsigned box = 0xB0; box <= 0xDF; ++box)
+          EXPECT_NE(records[code - 33], records[box - 33])
+              << name << std::hex << ": " << code << " drawn as " << box;
+      }
+      EXPECT_EQ(greek.size(), 16u) << name;
       continue;
     }
     EXPECT_EQ(records['A' - 33][0], 8) << name;
