@@ -19,5 +19,5 @@ orvandel_e2e(unknown_option_usage -DARGS=--frobnicate -DSTATUS=2 "-DSTDERR=usage
 
 # Bad starts are refused with a message instead of hanging or starting blind.
 orvandel_e2e(missing_drive_directory "-DARGS=--drive\\;C=/nonexistent-orvandel-drive" -DSTATUS=2
-  "-DSTDERR=--drive C=/nonexistent-orvandel-drive: no such directory")
+  "-DSTDERR=drive C: /nonexistent-orvandel-drive: no such directory")
 orvandel_e2e(script_of_a_device -DSCRIPT=/dev/zero -DSTATUS=2 "-DSTDERR=/dev/zero: not a regular file")

@@ -166,8 +166,8 @@ TEST_F(RuntimeDirTest, EveryMappedDriveButTheFloppiesNeedsAnExistingDirectory) {
   const std::string t = tmp_.path().string();
   const Case cases[] = {
       {'D', t, ""},
-      {'C', t + "/missing", "--drive C=" + t + "/missing: no such directory"},
-      {'E', t + "/file.txt", "--drive E=" + t + "/file.txt: not a directory"},
+      {'C', t + "/missing", "drive C: " + t + "/missing: no such directory"},
+      {'E', t + "/file.txt", "drive E: " + t + "/file.txt: not a directory"},
       {'A', t + "/missing", ""},  // a floppy drive with no disk
       {'b', t + "/file.txt", ""},
   };
