@@ -23,6 +23,10 @@ class Frontend {
   virtual void wait(int milliseconds) = 0;
   // The speaker's tone: frequency in Hz while the gate is open, 0 = silent.
   virtual void tone(uint32_t hz) { (void)hz; }
+  // A descriptor that becomes readable when host input arrives, for waits
+  // that block on it beside others (a started program's terminal); -1 when
+  // there is none and input must be pumped on a timer.
+  virtual int input_fd() const { return -1; }
   // True for a front-end that shows a window (programs it starts may too).
   virtual bool windowed() const { return false; }
   // A program with a window of its own (the DOS engine) starts (true) or

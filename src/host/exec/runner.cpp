@@ -86,48 +86,55 @@ std::vector<std::string> program_environment(const std::vector<std::string>& ext
 
 namespace {
 
-// How long the loop blocks on the pseudo-terminal when nothing happened: in
-// the window short enough that its events and typing feel immediate; while
-// a script waits for a busy program, short enough to notice it is done;
-// otherwise a program's output or its end wakes the loop anyway.
+// How long the loop blocks on the pseudo-terminal (and the window's input,
+// where the front-end has a descriptor for it) when nothing happened: the
+// program's output, its end and host input wake it anyway. A window without
+// such a descriptor is pumped on a short timer so typing feels immediate;
+// while a script waits for a busy program the loop looks again soon; each
+// idle pass is one of a script's `wait` polls.
+constexpr int kWindowBlockMs = 50;
 constexpr int kWindowPollMs = 10;
 constexpr int kScriptedBusyPollMs = 5;
-constexpr int kScriptedIdlePollMs = 2;
+constexpr int kScriptedIdlePollMs = 25;
 constexpr int kHeadlessPollMs = 100;
+
+// The text of a small /proc file into `buffer`; its length, 0 when unread.
+size_t read_proc(const char* path, char* buffer, size_t size) {
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  ssize_t n = ::read(fd, buffer, size - 1);
+  ::close(fd);
+  buffer[n > 0 ? n : 0] = '\0';
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
 
 // A /proc/PID/stat line: the state and the name (which may hold blanks and
 // parentheses, so it ends at the last ')').
 bool read_stat(pid_t pid, char* state, std::string* name) {
-  char path[64];
+  char path[64], line[512];
   std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  FILE* stat = std::fopen(path, "r");
-  if (!stat) return false;
-  char line[512];
-  const bool read = std::fgets(line, sizeof line, stat) != nullptr;
-  std::fclose(stat);
-  const char* open = read ? std::strchr(line, '(') : nullptr;
-  const char* close = read ? std::strrchr(line, ')') : nullptr;
+  if (!read_proc(path, line, sizeof line)) return false;
+  const char* open = std::strchr(line, '(');
+  const char* close = std::strrchr(line, ')');
   if (!open || !close || close < open || std::sscanf(close + 1, " %c", state) != 1) return false;
   name->assign(open + 1, close);
   return true;
 }
 
-// The children of every thread of `pid` (Linux: /proc/PID/task/TID/children).
+// The children of `pid`'s main thread (Linux: /proc/PID/task/PID/children),
+// which are those of a program that starts others from one thread.
 void add_children(pid_t pid, std::vector<pid_t>* out) {
-  char path[64];
-  std::snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
-  DIR* tasks = ::opendir(path);
-  if (!tasks) return;
-  while (dirent* task = ::readdir(tasks)) {
-    if (task->d_name[0] < '0' || task->d_name[0] > '9') continue;
-    char children[400];  // the task path, a thread number, "/children"
-    std::snprintf(children, sizeof children, "%s/%s/children", path, task->d_name);
-    FILE* f = std::fopen(children, "r");
-    if (!f) continue;
-    for (int child; std::fscanf(f, "%d", &child) == 1;) out->push_back(child);
-    std::fclose(f);
+  char path[64], list[4096];
+  std::snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(pid),
+                static_cast<int>(pid));
+  if (!read_proc(path, list, sizeof list)) return;
+  for (char* p = list; *p;) {
+    char* end = nullptr;
+    long child = std::strtol(p, &end, 10);
+    if (end == p) break;
+    out->push_back(static_cast<pid_t>(child));
+    p = end;
   }
-  ::closedir(tasks);
 }
 
 }  // namespace
@@ -592,15 +599,13 @@ void ProgramRunner::run_terminal(int master, pid_t session, const std::function<
     machine_.poll(activity);
     machine_.hold_script(false);
     if (!activity) {
+      const int input = machine_.frontend().input_fd();
       int timeout = machine_.script() ? (busy ? kScriptedBusyPollMs : kScriptedIdlePollMs)
-                    : machine_.frontend().windowed() ? kWindowPollMs
-                                                     : kHeadlessPollMs;
-      if (hung_up) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(timeout));
-      } else {
-        pollfd p{master, POLLIN, 0};
-        ::poll(&p, 1, timeout);
-      }
+                    : !machine_.frontend().windowed() ? kHeadlessPollMs
+                    : input >= 0                      ? kWindowBlockMs
+                                                      : kWindowPollMs;
+      pollfd p[2] = {{hung_up ? -1 : master, POLLIN, 0}, {input, POLLIN, 0}};
+      ::poll(p, 2, timeout);
     }
   }
 }

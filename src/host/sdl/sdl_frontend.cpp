@@ -25,6 +25,7 @@
 #include "host/machine.h"
 #include "host/mouse.h"
 #include "host/sdl/sdl_geometry.h"
+#include "host/sdl/sdl_input_fd.h"
 #include "host/sdl/sdl_keymap.h"
 #include "host/video/adapter.h"
 
@@ -125,6 +126,9 @@ class SdlFrontend final : public Frontend {
   SdlFrontend(SDL_Window* window, SDL_Renderer* renderer, const Options& options)
       : window_(window), renderer_(renderer), captured_(options.capture_mouse) {
     SDL_StartTextInput();
+    // Readable when host input arrives, so a wait can block on it beside a
+    // started program's terminal.
+    input_fd_ = sdl::input_descriptor(window_);
   }
 
   ~SdlFrontend() override {
@@ -141,6 +145,7 @@ class SdlFrontend final : public Frontend {
   void wait(int milliseconds) override { SDL_WaitEventTimeout(nullptr, milliseconds); }
   void tone(uint32_t hz) override { speaker_.set_tone(hz); }
   bool windowed() const override { return true; }
+  int input_fd() const override { return input_fd_; }
   void hand_over(bool to_program) override;
 
  private:
@@ -168,6 +173,7 @@ class SdlFrontend final : public Frontend {
 
   bool focused_ = false;
   bool handed_over_ = false;  // another program's window has the keyboard
+  int input_fd_ = -1;         // the X connection, when there is one
   bool keyboard_grab_wanted_ = true;  // Ctrl+Alt+G lets go
   bool captured_;
   bool cursor_shown_ = true;
