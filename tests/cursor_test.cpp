@@ -131,13 +131,15 @@ TEST_F(CursorTest, PointerFollowsTheHostThroughModeChanges) {
   MouseState* m = start();
   struct Step {
     uint8_t mode;
+    bool poll_first;  // a poll sees the new screen before the host pointer moves
     int x, y;
   };
-  const Step trip[] = {{18, 600, 450}, {6, 300, 150}, {18, 320, 470}, {6, 639, 199},
-                       {18, 5, 479}};
+  const Step trip[] = {{18, false, 600, 450}, {6, true, 300, 150}, {18, true, 320, 470},
+                       {6, false, 630, 120}, {18, false, 5, 479}, {6, false, 639, 199},
+                       {18, true, 10, 300}};
   for (const Step& step : trip) {
     if (step.mode != video_mode) set_video_mode(step.mode);
-    mouse_poll();  // the shell clamps to the new screen
+    if (step.poll_first) mouse_poll();
     mouse_to(step.x, step.y);
     mouse_poll();
     ASSERT_EQ(m->x, step.x) << "mode " << int(step.mode);

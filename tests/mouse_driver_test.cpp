@@ -97,13 +97,25 @@ TEST(MouseDriver, ClampingFollowsTheModeSize) {
   d.screen_changed();
   EXPECT_EQ(d.x(), 319);
   EXPECT_EQ(d.y(), 199);
-  // The next host position is reported from the clamped place, as the
-  // shell (which clamps on every poll) counts it.
+  // The clamp's shift is reported with the next host motion, so a reader
+  // that adds reports to its old place (600, 400) arrives where the driver is.
   d.move_to(100, 50);
   int16_t dx, dy;
   d.motion(&dx, &dy);
-  EXPECT_EQ(dx, 100 - 319);
-  EXPECT_EQ(dy, 50 - 199);
+  EXPECT_EQ(dx, 100 - 600);
+  EXPECT_EQ(dy, 50 - 400);
+  // Without host motion the shift alone is reported.
+  w = 640;
+  h = 480;
+  d.screen_changed();
+  d.move_to(600, 400);
+  d.motion(nullptr, nullptr);
+  w = 320;
+  h = 200;
+  d.screen_changed();
+  d.motion(&dx, &dy);
+  EXPECT_EQ(dx, 319 - 600);
+  EXPECT_EQ(dy, 199 - 400);
 }
 
 TEST(MouseDriver, ResetBringsTheDriverBackToTheHostPointer) {

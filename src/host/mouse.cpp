@@ -77,7 +77,13 @@ void MouseDriver::wheel(int steps) {
 }
 
 void MouseDriver::screen_changed() {
+  // The shell clamps its own pointer when it adds the next report: the
+  // shift of the clamp is reported as motion, so that its sum and the
+  // driver's position stay the same whether or not the host pointer moves
+  // before that report.
+  const int old_x = x_, old_y = y_;
   clamp_position();
+  add_motion(x_ - old_x, y_ - old_y);
   if (!latched_.empty()) {
     reported_ = latched_.back();
     latched_.clear();

@@ -27,6 +27,7 @@
 #include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_input_fd.h"
 #include "host/sdl/sdl_keymap.h"
+#include "host/sdl/sdl_wm.h"
 #include "host/video/adapter.h"
 
 namespace host {
@@ -144,6 +145,8 @@ class SdlFrontend final : public Frontend {
   // or the time limit (none for -1).
   void wait(int milliseconds) override { SDL_WaitEventTimeout(nullptr, milliseconds); }
   void tone(uint32_t hz) override { speaker_.set_tone(hz); }
+  // F11 and Alt+Enter: fullscreen on or off.
+  void toggle_fullscreen();
   bool windowed() const override { return true; }
   int input_fd() const override { return input_fd_; }
   void hand_over(bool to_program) override;
@@ -170,6 +173,11 @@ class SdlFrontend final : public Frontend {
   uint64_t shown_generation_ = 0;
   bool dirty_ = true;        // the window needs drawing although memory did not change
   int picture_w_ = 640, picture_h_ = 400;  // the adapter's last picture size
+
+  // Fullscreen without a window manager: a borderless window over the
+  // whole display, and where the window was before.
+  bool covering_ = false;
+  SDL_Rect windowed_{0, 0, 0, 0};
 
   bool focused_ = false;
   bool handed_over_ = false;  // another program's window has the keyboard
@@ -203,6 +211,36 @@ void SdlFrontend::update_title() {
   if (focused_ && captured_) title = kCapturedTitle;
   else if (focused_ && keyboard_grab_wanted_) title = kGrabbedTitle;
   SDL_SetWindowTitle(window_, title);
+}
+
+void SdlFrontend::toggle_fullscreen() {
+  dirty_ = true;
+  if (covering_) {
+    SDL_SetWindowBordered(window_, SDL_TRUE);
+    SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+    SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    covering_ = false;
+    return;
+  }
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) {
+    SDL_SetWindowFullscreen(window_, 0);
+    return;
+  }
+  if (sdl::window_manager_present(window_)) {
+    SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // Nobody would carry out a fullscreen request: the window covers the
+  // display itself, so SDL's size and the window's stay the same.
+  SDL_Rect display{0, 0, 0, 0};
+  int index = SDL_GetWindowDisplayIndex(window_);
+  if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &display) != 0) return;
+  SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+  SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  SDL_SetWindowBordered(window_, SDL_FALSE);
+  SDL_SetWindowPosition(window_, display.x, display.y);
+  SDL_SetWindowSize(window_, display.w, display.h);
+  covering_ = true;
 }
 
 void SdlFrontend::set_keyboard_grab(bool on) {
@@ -301,9 +339,7 @@ bool SdlFrontend::hotkey(const SDL_KeyboardEvent& key) {
   bool alt = mods & KMOD_ALT, ctrl = mods & KMOD_CTRL;
   if (sc == SDL_SCANCODE_F11 || (alt && !ctrl && sc == SDL_SCANCODE_RETURN)) {
     if (key.repeat) return true;
-    bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-    SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    dirty_ = true;
+    toggle_fullscreen();
     return true;
   }
   if (ctrl && alt && sc == SDL_SCANCODE_G) {
@@ -484,8 +520,9 @@ std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
   // Leave room for the window's decorations.
   auto [w, h] = sdl::default_window_size(options.scale, usable.w - 16, usable.h - 48);
+  // Fullscreen is entered once the window exists, the same way as F11
+  // enters it, so that leaving it works with or without a window manager.
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   SDL_Window* window =
       SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window) {
@@ -506,7 +543,9 @@ std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
     SDL_Quit();
     return nullptr;
   }
-  return std::make_unique<SdlFrontend>(window, renderer, options);
+  auto frontend = std::make_unique<SdlFrontend>(window, renderer, options);
+  if (options.fullscreen) frontend->toggle_fullscreen();
+  return frontend;
 }
 
 }  // namespace host

@@ -1,0 +1,137 @@
+#!/bin/sh
+# The mouse, the keyboard and fullscreen in the real SDL window under Xvfb,
+# with no window manager, driven with xdotool:
+#   1. a mode trip 640x480 -> 640x200 -> 640x480 through the control panel's
+#      Configuration (a stand-in PREFTOOL.COM that switches setup.ini's mode),
+#      with host pointer motion while the smaller mode is up;
+#   2. the shell's cursor is drawn under the host pointer afterwards;
+#   3. Alt+F3 minimises the control panel and one `xdotool click` (press and
+#      release at once) on its slot in the row of minimised windows restores it;
+#   4. F11 covers the display with the whole picture, letterboxed; a second
+#      F11 gives the window back with the whole picture, not a crop.
+# Then Esc and Enter leave with status 0. Exits 77 (skipped) only when Xvfb
+# is not installed.
+#
+# usage: run_input.sh ORVANDEL RUNTIME_DIR XWD_PIXELS.py
+set -u
+binary=$1
+runtime=$2
+pixels=$3
+
+for tool in Xvfb xdotool xwd xwininfo python3; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    if [ "$tool" = Xvfb ]; then echo "input: Xvfb is not installed; skipped"; exit 77; fi
+    echo "input: $tool is missing"; exit 1
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-input-XXXXXX")
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# ORV_INPUT_SHOT=FILE keeps the last screenshot of a failing run.
+fail() {
+  echo "input: $*"
+  [ -n "${ORV_INPUT_SHOT:-}" ] && cp "$work/shot.xwd" "$ORV_INPUT_SHOT" 2>/dev/null
+  cat "$work/out.log" 2>/dev/null
+  exit 1
+}
+
+cp -R "$runtime/." "$work/run" || fail "cannot copy $runtime"
+# 640x480 in 16 colours, desktop colour 3, inactive title bars colour 8, no
+# screensaver.
+printf '50\r\n1\r\n8\r\n15\r\n7\r\n7\r\n1\r\n8\r\n15\r\n0\r\n15\r\n8\r\n3\r\n15\r\n0\r\n15\r\n11\r\n0\r\n15\r\n8\r\n1\r\n0\r\n\r\n' \
+  >"$work/run/setup.ini"
+cat >"$work/run/PREFTOOL.COM" <<'EOS'
+#!/bin/sh
+# Stand-in for the configuration program: 640x480 (50) <-> 640x200 (6).
+first=$(head -n 1 setup.ini | tr -d '\r')
+if [ "$first" = 50 ]; then mode=6; else mode=50; fi
+{ printf '%s\r\n' "$mode"; tail -n +2 setup.ini; } >setup.new && mv setup.new setup.ini
+EOS
+chmod +x "$work/run/PREFTOOL.COM"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+i=0
+while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+[ -s "$work/display" ] || { echo "input: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
+
+(cd "$work/run" && exec "$binary" --scale 1) >"$work/out.log" 2>&1 &
+app_pid=$!
+window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orvandel' 2>/dev/null | head -n 1)
+[ -n "$window" ] || fail "no Orvandel window appeared"
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 2
+
+key() { xdotool key --clearmodifiers --delay 150 "$@"; sleep 0.5; }
+pointer() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.4; }
+shot() { xwd -silent "$@" >"$work/shot.xwd" || fail "xwd failed"; }
+check() { python3 "$pixels" "$work/shot.xwd" "$@" || fail "the picture is not as expected"; }
+size() { xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+
+desktop=00aaaa
+white=ffffff
+grey=555555
+
+# 1. Control panel (third desktop item), Configuration: 640x200.
+key Right Right Return
+key c
+sleep 2
+pointer 320 100
+pointer 330 130
+# Configuration again: 640x480.
+key c
+sleep 2
+# 2. The cursor's hot spot (its top-left pixel, black) under the host pointer.
+pointer 200 300
+shot -id "$window"
+check hot_spot=200,300,000000 left_of_it=199,300,$desktop above_it=200,299,$desktop
+
+# 3. Minimise the control panel; its slot's light frame edge sits at (4, 450).
+key alt+F3
+sleep 1
+shot -id "$window"
+check slot_frame=4,450,$white
+pointer 40 460
+xdotool click 1
+sleep 1
+shot -id "$window"
+check slot_gone=4,450,$desktop
+
+# 4. Fullscreen: 1280x960 of picture between black bars of 32 rows. The
+# clock's title bar (inactive) at picture (600, 450) shows at (1200, 932).
+key F11
+sleep 1.5
+[ "$(size)" = 1280x1024 ] || fail "fullscreen: the window is $(size)"
+shot -root
+check top_bar=640,10,000000 bottom_bar=640,1015,000000 desktop=640,500,$desktop clock_title=1200,932,$grey
+key F11
+sleep 1.5
+[ "$(size)" = 640x480 ] || fail "windowed again: the window is $(size)"
+shot -id "$window"
+check desktop=320,240,$desktop clock_title=600,450,$grey
+
+# Esc asks "Exit to dos?", Enter answers [Yes].
+for attempt in 1 2 3; do
+  kill -0 "$app_pid" 2>/dev/null || break
+  xdotool key --clearmodifiers Escape
+  sleep 1.5
+  kill -0 "$app_pid" 2>/dev/null && xdotool key --clearmodifiers Return
+  i=0
+  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+done
+kill -0 "$app_pid" 2>/dev/null && fail "orvandel did not exit after Esc, Enter"
+wait "$app_pid"
+status=$?
+app_pid=
+[ "$status" -eq 0 ] || fail "exit status $status, expected 0"
+echo "input: mode trip, click on the minimised row and fullscreen as expected"
+exit 0
