@@ -1,6 +1,6 @@
 // Text drawing: one 80-character line with the converted fonts of the
-// runtime directory, in both cell heights. Each glyph costs a walk of the
-// records from the start of the font plus a pixel write per set bit.
+// runtime directory, in both cell heights. Each glyph is found through the
+// font's index for its cell height and drawn a row at a time.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

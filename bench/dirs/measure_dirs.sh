@@ -5,18 +5,21 @@
 #               entries, less the same run on an empty directory
 #   paging      Page Down from the first page to the last in mode 18
 #               (5 rows a page), less the run that shows only the first page
-#   memory      the peak resident size of the paging run beside a run that
-#               only starts the shell and leaves
+#   memory      the peak resident size of a run that pages 20 times through
+#               a directory of HUGE entries beside a run that only starts
+#               the shell and leaves
 # Times are medians of RUNS runs (default 5).
 #
-# usage: measure_dirs.sh ORVANDEL RUNTIME_DIR [ENTRIES [PAGED_ENTRIES [RUNS]]]
-#        (defaults: 10000 entries for the first page, 10000 for paging)
+# usage: measure_dirs.sh ORVANDEL RUNTIME_DIR [ENTRIES [PAGED_ENTRIES [RUNS [HUGE]]]]
+#        (defaults: 10000 entries for the first page, 10000 for paging,
+#        100000 for memory)
 set -u
 binary=$1
 runtime=$2
 entries=${3:-10000}
 paged=${4:-10000}
 runs=${5:-5}
+huge=${6:-100000}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-dirs-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -31,6 +34,7 @@ make_dir() {
 make_dir "$work/run/LARGE" "$entries"
 make_dir "$work/run/PAGED" "$paged"
 mkdir -p "$work/run/EMPTY"
+make_dir "$work/run/HUGE" "$huge"
 # A listing is kept only for a directory that has not changed for a while.
 sleep 3
 
@@ -59,6 +63,7 @@ script empty EMPTY 0
 script first LARGE 0
 script paged0 PAGED 0
 script paged PAGED $((paged / 5))
+script huge HUGE 20
 printf 'key ESC\nkey ENTER\n' >"$work/idle.txt"
 
 now_ns() { date +%s%N; }
@@ -90,4 +95,4 @@ paged0=$(median_ns run paged0)
 paging=$(median_ns run paged)
 echo "paging $paged entries to the end: $(ms $((paging - paged0)))"
 command -v /usr/bin/time >/dev/null 2>&1 || exit 0
-echo "peak memory: paging run $(peak_kb paged) KiB, idle shell $(peak_kb idle) KiB"
+echo "peak memory: 20 pages of $huge entries $(peak_kb huge) KiB, idle shell $(peak_kb idle) KiB"

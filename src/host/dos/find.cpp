@@ -40,12 +40,13 @@ void store_state(FindRecord* r, uint8_t drive, const FcbPattern& p, uint8_t attr
   std::memcpy(r->reserved + 19, kMagic, 2);
 }
 
-void fill(FindRecord* r, const DirListing::Entry& e) {
+void fill(FindRecord* r, const DirListing::Entry& e, const std::string& name) {
   r->attributes = e.attributes;
   r->time = e.time;
   r->date = e.date;
   r->size = e.size;
-  std::memcpy(r->name, e.name, sizeof r->name);
+  std::memset(r->name, 0, sizeof r->name);
+  std::memcpy(r->name, name.data(), std::min(name.size(), sizeof r->name - 1));
 }
 
 int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -75,10 +76,9 @@ struct Status {
   time_t mtime;
 };
 
-DirListing::Entry entry(const std::string& dos_name, uint8_t attributes, const Status* st) {
+DirListing::Entry entry(uint32_t index, uint8_t attributes, const Status* st) {
   DirListing::Entry e{};
-  fcb_form(dos_name, e.fcb);
-  std::memcpy(e.name, dos_name.data(), std::min(dos_name.size(), sizeof e.name - 1));
+  e.index = index;
   e.attributes = attributes;
   if (st) {
     dos_time_date(st->mtime, &e.time, &e.date);
@@ -150,16 +150,27 @@ class EntryProbe {
   uint64_t mount_ = 0;
 };
 
-bool matches(const SearchState& s, const DirListing::Entry& e) {
-  if ((e.attributes & kAttrMatchBits) & ~s.mask) return false;
-  if (s.match_all) return true;
-  for (int i = 0; i < 11; ++i)
-    if (s.pattern.field[i] != '?' && s.pattern.field[i] != e.fcb[i]) return false;
-  return true;
+const DirListing::Entry& at(const SearchState& s, size_t position) {
+  return position < 2 ? s.listing->dots : s.listing->entries[position - 2];
 }
 
-const DirListing::Entry& at(const SearchState& s, size_t position) {
-  return position < 2 ? s.listing->dots[position] : s.listing->entries[position - 2];
+// The DOS name at a position: the dots, the label of a volume search, or
+// the name table's.
+const std::string& name_at(const SearchState& s, size_t position) {
+  static const std::string kDots[2] = {".", ".."};
+  if (position < 2) return kDots[position];
+  const DirListing& l = *s.listing;
+  return l.table ? l.table->entries[l.entries[position - 2].index].dos_name : l.label;
+}
+
+bool matches(const SearchState& s, size_t position) {
+  if ((at(s, position).attributes & kAttrMatchBits) & ~s.mask) return false;
+  if (s.match_all) return true;
+  char fcb[11];
+  fcb_form(name_at(s, position), fcb);
+  for (int i = 0; i < 11; ++i)
+    if (s.pattern.field[i] != '?' && s.pattern.field[i] != fcb[i]) return false;
+  return true;
 }
 
 // The position of the first match at or after `from`; past the end when
@@ -167,7 +178,7 @@ const DirListing::Entry& at(const SearchState& s, size_t position) {
 size_t next_match(const SearchState& s, size_t from) {
   const size_t end = s.listing->entries.size() + 2;
   if (from < 2 && !s.dots) from = 2;
-  while (from < end && !matches(s, at(s, from))) ++from;
+  while (from < end && !matches(s, from)) ++from;
   return from;
 }
 
@@ -243,17 +254,16 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
   l->reusable = l->mtime_ns < settled && l->ctime_ns < settled;
   const uint8_t own = host_attributes(host_dir, "", st);
   const Status dir_status{st.st_mode, uint64_t(st.st_size), st.st_mtime};
-  l->dots[0] = entry(".", own, &dir_status);
-  l->dots[1] = entry("..", own, &dir_status);
+  l->dots = entry(0, own, &dir_status);
   int dir = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return nullptr;
   const EntryProbe probe(dir);
   l->entries.reserve(table->entries.size());
-  for (const NamedEntry& n : table->entries) {
+  for (uint32_t i = 0; i < table->entries.size(); ++i) {
     Status es;
     uint8_t attributes;
-    if (probe.probe(n.host_name.c_str(), &es, &attributes))
-      l->entries.push_back(entry(n.dos_name, attributes, &es));
+    if (probe.probe(table->entries[i].host_name.c_str(), &es, &attributes))
+      l->entries.push_back(entry(i, attributes, &es));
   }
   ::close(dir);
   if (l->reusable) {
@@ -284,7 +294,8 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
     // A volume label is only found when asked for alone, and only in a root.
     std::string label = volume_label(drives_[r.drive].host_root, r.drive);
     auto l = std::make_shared<DirListing>();
-    if (in_root && fcb_matches(*fcb, label)) l->entries.push_back(entry(label, ATTR_VOLUME, nullptr));
+    l->label = label;
+    if (in_root && fcb_matches(*fcb, label)) l->entries.push_back(entry(0, ATTR_VOLUME, nullptr));
     search->listing = std::move(l);
     search->mask = ATTR_VOLUME;
     search->match_all = true;  // matched already
@@ -299,7 +310,7 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
 
   search->id = next_search_id_++;
   if (next_search_id_ == 0) next_search_id_ = 1;
-  fill(dta_, at(*search, first));
+  fill(dta_, at(*search, first), name_at(*search, first));
   search->next = next_match(*search, first + 1);
   store_state(dta_, r.drive, *fcb, mask, 1, search->id);
   if (search->next < search->listing->entries.size() + 2) {
@@ -319,7 +330,7 @@ uint16_t DosKernel::find_next() {
                          [id](const std::unique_ptr<Search>& s) { return s->id == id; });
   if (it == searches_.rend()) return fail(DOSERR_NO_MORE_FILES);
   Search& s = **it;
-  fill(r, at(s, s.next));
+  fill(r, at(s, s.next), name_at(s, s.next));
   s.next = next_match(s, s.next + 1);
   uint16_t next = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
   std::memcpy(r->reserved + 13, &next, 2);

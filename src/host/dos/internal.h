@@ -58,15 +58,17 @@ struct ResolvedPath {
 // size and time asked of the host once per entry when the listing was read.
 // Searches of the directory share it while the directory is unchanged.
 struct DirListing {
+  // An entry's figures; its name is the name table's (`table`).
   struct Entry {
-    char fcb[11];   // the name in its 11-character pattern form
-    char name[13];  // "NAME.EXT", terminated
-    uint8_t attributes;
-    uint16_t time, date;
+    uint32_t index;  // in the name table
     uint32_t size;
+    uint16_t time, date;
+    uint8_t attributes;
   };
   std::vector<Entry> entries;  // in name-table order
-  Entry dots[2];               // "." and "..": the directory's own figures
+  Entry dots;                  // "." and "..": the directory's own figures
+  // The volume label, for a search that asks for it.
+  std::string label;
   // What the listing was read from, to tell whether it still holds.
   std::shared_ptr<const DirTable> table;
   uint64_t device = 0, inode = 0;

@@ -9,7 +9,7 @@
 #include <ctime>
 #include <cstring>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 namespace host {
 namespace {
@@ -41,7 +41,7 @@ std::string alias_field(std::string_view text) {
 
 // `next` remembers, per name and extension, the number to try first, so a
 // directory of thousands of similar long names is not numbered in O(n^2).
-std::string make_alias(const HostName& host, const std::set<std::string>& taken,
+std::string make_alias(const HostName& host, const std::unordered_set<std::string>& taken,
                        std::map<std::string, unsigned>& next) {
   std::string_view name = host.name;
   while (!name.empty() && name.front() == '.') name.remove_prefix(1);
@@ -100,7 +100,7 @@ std::optional<std::string> dos_component(std::string_view component, bool allow_
 std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const HandedOut* handed_out) {
   std::sort(names.begin(), names.end(),
             [](const HostName& a, const HostName& b) { return a.name < b.name; });
-  std::set<std::string> taken;
+  std::unordered_set<std::string> taken(names.size() * 2);
   std::vector<NamedEntry> out;
   std::vector<const HostName*> fresh;
   if (handed_out) {
@@ -208,8 +208,9 @@ bool fcb_matches(const FcbPattern& pattern, std::string_view dos_name) {
 }
 
 const NamedEntry* DirTable::find(const std::string& dos_name) const {
-  auto it = by_dos.find(dos_name);
-  return it == by_dos.end() ? nullptr : &entries[it->second];
+  auto it = std::lower_bound(entries.begin(), entries.end(), dos_name,
+                             [](const NamedEntry& e, const std::string& name) { return e.dos_name < name; });
+  return it != entries.end() && it->dos_name == dos_name ? &*it : nullptr;
 }
 
 std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
@@ -247,10 +248,14 @@ std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
   ::closedir(dir);
 
   auto table = std::make_shared<DirTable>();
-  HandedOut& handed = handed_out_[{uint64_t(st.st_dev), uint64_t(st.st_ino)}];
+  HandedOutIn& known = handed_out_[{uint64_t(st.st_dev), uint64_t(st.st_ino)}];
+  HandedOut handed = std::move(known.gone);
+  if (known.last)
+    for (const NamedEntry& e : known.last->entries) handed[e.host_name] = e.dos_name;
   table->entries = assign_dos_names(std::move(names), &handed);
-  for (const NamedEntry& e : table->entries) handed[e.host_name] = e.dos_name;
-  for (size_t i = 0; i < table->entries.size(); ++i) table->by_dos[table->entries[i].dos_name] = i;
+  for (const NamedEntry& e : table->entries) handed.erase(e.host_name);
+  known.gone = std::move(handed);
+  known.last = table;
   // File times tick coarsely, so a directory changed within the last second
   // may change again without its time moving: such a table is not kept.
   if (st.st_mtim.tv_sec < ::time(nullptr) - 1 && st.st_ctim.tv_sec < ::time(nullptr) - 1) {

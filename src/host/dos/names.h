@@ -64,7 +64,8 @@ bool fcb_matches(const FcbPattern& pattern, std::string_view dos_name);
 // The name table of one host directory.
 struct DirTable {
   std::vector<NamedEntry> entries;          // sorted by DOS name
-  std::map<std::string, size_t> by_dos;     // DOS name -> index
+  // By binary search: a map beside the entries would double the memory a
+  // directory of many thousand entries takes.
   const NamedEntry* find(const std::string& dos_name) const;
 };
 
@@ -78,7 +79,14 @@ class NameCache {
   void invalidate(const std::string& host_dir);
 
  private:
-  std::map<std::pair<uint64_t, uint64_t>, HandedOut> handed_out_;
+  // What a directory has handed out: its last table, and the names of
+  // entries gone since (the table itself holds those of the rest, so a
+  // large directory's names are not kept twice).
+  struct HandedOutIn {
+    std::shared_ptr<const DirTable> last;
+    HandedOut gone;
+  };
+  std::map<std::pair<uint64_t, uint64_t>, HandedOutIn> handed_out_;
   struct Slot {
     uint64_t device = 0, inode = 0;
     int64_t mtime_ns = 0, ctime_ns = 0;
