@@ -17,6 +17,7 @@
 #include "host/video/adapter.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "support/exec_call.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -73,19 +74,9 @@ TEST(EngineConfig, WrittenOnceAndThenLeftToTheUser) {
 class EngineTest : public MachineTest {
  protected:
   uint16_t exec(const char* path, const char* args) {
-    auto* tail = static_cast<uint8_t*>(far_alloc_dos(128));
-    auto* block = static_cast<uint8_t*>(far_calloc_dos(16));
-    size_t n = std::strlen(args);
-    tail[0] = static_cast<uint8_t>(n);
-    std::memcpy(tail + 1, args, n);
-    tail[1 + n] = 0x0D;
-    FarAddress address = far_address(tail);
-    std::memcpy(block + 2, &address, sizeof address);
-    uint16_t code = dos_exec(path, block);
-    far_free(tail);
-    far_free(block);
-    return code;
+    return testing_support::exec_with_tail(path, args);
   }
+
 
   // A host script standing in for the engine.
   std::string fake_engine(const char* body) {

@@ -19,6 +19,7 @@
 #include "host/video/adapter.h"
 #include "platform/dos.h"
 #include "platform/memory.h"
+#include "support/exec_call.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -257,22 +258,10 @@ class ExecTest : public MachineTest {
     fs::permissions(to, perms);
   }
 
-  // 4B00h as the launcher makes it: a command tail and a parameter block in
-  // emulated memory.
   uint16_t exec(const char* path, const char* args) {
-    auto* tail = static_cast<uint8_t*>(far_alloc_dos(128));
-    auto* block = static_cast<uint8_t*>(far_calloc_dos(16));
-    size_t n = std::strlen(args);
-    tail[0] = static_cast<uint8_t>(n);
-    std::memcpy(tail + 1, args, n);
-    tail[1 + n] = 0x0D;
-    FarAddress address = far_address(tail);
-    std::memcpy(block + 2, &address, sizeof address);
-    uint16_t code = dos_exec(path, block);
-    far_free(tail);
-    far_free(block);
-    return code;
+    return testing_support::exec_with_tail(path, args);
   }
+
 
   // The text screen as one string, lines joined (long lines wrap).
   std::string screen() {

@@ -204,6 +204,20 @@ TEST_F(LauncherTest, AProgramFoundHereStillRunsFromAnotherWorkingDirectory) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// A program named with '/' or '\\', run in another working directory.
+TEST_F(LauncherTest, ProgramsNamedWithEitherSlashRunFromAnotherWorkingDirectory) {
+  install("TOOLS/SHOW.COM");
+  make_dir("SUB");
+  for (const char* name : {"C:/TOOLS/SHOW.COM", "C:\\TOOLS\\SHOW.COM", "\\TOOLS\\SHOW.COM",
+                           "TOOLS/SHOW.COM"}) {
+    SCOPED_TRACE(name);
+    remove_file("LOG.TXT");
+    run_program("SUB", name, "x", LAUNCH_NO_WAIT);
+    EXPECT_EQ(log(), "x|\n" + dir_of(host_path("SUB")) + "\n");
+    EXPECT_TRUE(boxes.empty());
+  }
+}
+
 TEST_F(LauncherTest, KeyWaitAsksForAKeyBeforeTheShellComesBack) {
   install("SHOW.COM");
   answer_key_wait();

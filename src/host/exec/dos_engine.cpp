@@ -452,6 +452,9 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
     bat += "mount " + std::string(1, m.letter) + " " + link +
            (m.read_only ? " -t cdrom" : m.floppy ? " -t floppy" : "") + " >NUL\r\n";
   }
+  // The program starts on a clear screen, as after a PC's own start-up,
+  // not under the engine's banner and our mount commands.
+  bat += "cls\r\n";
   bat += cwd.substr(0, 2) + "\r\n";
   bat += "cd " + (cwd.size() > 3 ? cwd.substr(2) : std::string("\\")) + "\r\n";
   bat += std::string(1, scratch_letter_) + ":\\" + kPreset + "\r\n";

@@ -12,9 +12,10 @@
 //                 aliases: DOSBox makes its own aliases, which need not be
 //                 ours, so such a directory becomes the root of a drive;
 //   NAME~1.EXE    a link to a program or file whose own name is an alias;
-//   ORVRUN.BAT    mounts the drives, enters the program's drive and
-//                 directory, starts it with its command tail, records its
-//                 ERRORLEVEL in ORVRC.TXT and ends the engine;
+//   ORVRUN.BAT    mounts the drives, clears the screen, enters the
+//                 program's drive and directory, starts it with its command
+//                 tail, records its ERRORLEVEL in ORVRC.TXT and ends the
+//                 engine;
 //   ORVSET.COM    five bytes that end with code 255, run just before the
 //                 program, so a program the engine could not start never
 //                 reads as a clean 0;
