@@ -310,6 +310,21 @@ TEST_F(NoMouseInteractTest, EditorWithoutMouseStartsAtTheEnd) {
   EXPECT_STREQ(window_.widgets[0]->text, "abcd");
 }
 
+// A long text starts with the caret after its last character and the view
+// on the last ten, as End leaves them.
+TEST_F(NoMouseInteractTest, EditorWithoutMouseShowsTheEndOfALongText) {
+  add_text_field(&window_, 10, 10, 200, 20, "ABCDEFGHIJKLMNOPQRSTUVWXY", 40);
+  input().then([&](host::Machine&) {
+    const int X = sx(10), Y = sy(10);
+    EXPECT_EQ(pixel(X + 2, Y + 2 + glyph_row('P')), settings.field_text_colour);
+    EXPECT_EQ(pixel(X + 2 + 70 - 1, Y + 5), settings.field_text_colour);  // the caret
+  });
+  input().key("z");
+  input().key("ENTER");
+  modal([&] { edit_text_field(&window_, 0); });
+  EXPECT_STREQ(window_.widgets[0]->text, "ABCDEFGHIJKLMNOPQRSTUVWXYz");
+}
+
 // --- the popup menu --------------------------------------------------------------
 
 const char* const kFive[] = {"Move window", "Close window", "(Un)maximize", "Resize", "Minimize"};

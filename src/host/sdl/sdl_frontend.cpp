@@ -159,6 +159,7 @@ class SdlFrontend final : public Frontend {
   void mouse_motion(const SDL_MouseMotionEvent& motion, Machine& machine);
   void mouse_button(const SDL_MouseButtonEvent& button, Machine& machine);
   void seamless_to(int window_x, int window_y, Machine& machine);
+  void show_host_pointer(int window_x, int window_y, Machine& machine);
   void close_request(Machine& machine);
   void set_keyboard_grab(bool on);
   void set_capture(bool on);
@@ -276,7 +277,10 @@ bool SdlFrontend::pump(Machine& machine) {
   if (w != picture_w_ || h != picture_h_) {
     picture_w_ = w;
     picture_h_ = h;
-    if (pointer_known_ && !captured_) seamless_to(pointer_x_, pointer_y_, machine);
+    if (pointer_known_ && !captured_) {
+      seamless_to(pointer_x_, pointer_y_, machine);
+      show_host_pointer(pointer_x_, pointer_y_, machine);
+    }
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) activity |= handle(event, machine);
@@ -419,11 +423,18 @@ void SdlFrontend::mouse_motion(const SDL_MouseMotionEvent& motion, Machine& mach
     return;
   }
   seamless_to(motion.x, motion.y, machine);
-  // The shell draws its own pointer over the picture; the host's shows only
-  // over the bars around it (and always when there is no mouse driver).
-  bool inside = motion.x >= dest.x && motion.x < dest.x + dest.w && motion.y >= dest.y &&
-                motion.y < dest.y + dest.h;
-  bool show = !inside || !machine.mouse().installed();
+  show_host_pointer(motion.x, motion.y, machine);
+}
+
+// The shell draws its own pointer over the picture; the host's shows only
+// over the bars around it, always when there is no mouse driver, and over
+// the text screen, which has no pointer of its own (a program there gets
+// the mouse through its terminal).
+void SdlFrontend::show_host_pointer(int window_x, int window_y, Machine& machine) {
+  sdl::Rect dest = window_picture();
+  bool inside = window_x >= dest.x && window_x < dest.x + dest.w && window_y >= dest.y &&
+                window_y < dest.y + dest.h;
+  bool show = !inside || !machine.mouse().installed() || machine.adapter().mode() == 3;
   if (show != cursor_shown_) {
     SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
     cursor_shown_ = show;
