@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "core/mainloop.h"
@@ -15,6 +17,8 @@
 #include "desktop/desktop.h"
 #include "gfx/mouse.h"
 #include "gfx/video.h"
+#include "host/frontend.h"
+#include "host/video/adapter.h"
 #include "ui/clock.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
@@ -263,6 +267,39 @@ TEST_F(IdleTest, ScreensaverStartsOnTheEleventhChangeOfTheSeconds) {
   EXPECT_EQ(read_file("SAVER.LOG"), "ran\n");
   EXPECT_EQ(idle_seconds, 0);
   EXPECT_EQ(video_mode, 0x12);  // the shell's screen is back
+}
+
+// Pumps the machine and, once the screensaver's stars show on the text
+// screen, presses Shift alone (which a terminal never passes on).
+class ShiftWhenStarsShow final : public host::Frontend {
+ public:
+  bool pump(host::Machine& m) override {
+    if (++polls_ > 400000) throw std::runtime_error("the screensaver did not end");
+    if (m.adapter().mode() != 3) return false;
+    bool stars = false;
+    for (int r = 0; r < host::Adapter::kTextRows && !stars; ++r)
+      stars = m.adapter().text_line(r).find_first_not_of(' ') != std::string::npos;
+    if (stars) m.keyboard().note_press();
+    return stars;
+  }
+  void present(host::Adapter&) override {}
+  void wait(int) override {}
+
+ private:
+  long polls_ = 0;
+};
+
+TEST_F(IdleTest, ScreensaverEndsOnShiftAloneAndTheShellRepaints) {
+  const std::filesystem::path stars =
+      std::filesystem::path(ORVANDEL_RUNTIME_DIR) / "SCRNSVRS" / "STARS.EXE";
+  ASSERT_TRUE(std::filesystem::exists(stars)) << stars;
+  std::filesystem::create_directories(host_path("SCRNSVRS"));
+  std::filesystem::copy_file(stars, host_path("SCRNSVRS/STARS.EXE"));
+  std::strcpy(settings.saver_name, "STARS.EXE");
+  machine().set_frontend(std::make_unique<ShiftWhenStarsShow>());
+  start_screensaver();
+  EXPECT_EQ(video_mode, 0x12);
+  EXPECT_EQ(get_pixel(320, 240), settings.desktop_colour);
 }
 
 }  // namespace
