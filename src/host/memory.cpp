@@ -266,6 +266,8 @@ Memory::Arena& Memory::arena(Heap heap) const { return heap == Heap::Near ? *nea
 
 void Memory::fail_after(unsigned n) { g_fail_countdown = n; }
 
+bool Memory::failure_pending() { return g_fail_countdown != 0; }
+
 bool Memory::consume_failure() {
   if (g_fail_countdown == 0) return false;
   return --g_fail_countdown == 0;

@@ -80,6 +80,9 @@ class Memory {
   // or a realloc, on either heap, of any Memory) fails; 0 disarms. Only that
   // one allocation fails; those after it succeed again.
   static void fail_after(unsigned n);
+  // True while the failure armed by fail_after has not happened yet (the
+  // run made fewer allocations than that).
+  static bool failure_pending();
 
   // What is in use: live blocks and the bytes their callers asked for.
   size_t live_blocks(Heap heap) const;

@@ -98,10 +98,7 @@ Window* clock_open() {
   const int16_t y = static_cast<int16_t>(screen_height - (2 * char_height + 4));
   Window* w = window_create(x, y, CLOCK_WIDTH, height, "Clock", NOT_MAXIMIZABLE, MINIMIZABLE,
                             "ICONS/CLOCK.ICO", clock_handler);
-  if (!w) {
-    show_out_of_memory();
-    return nullptr;
-  }
+  if (!w) return nullptr;  // window_create has said why, once
   Widget* label = add_label(w, 5, 1, "", settings.text_colour);
   w->user_data = label ? mem_alloc(sizeof(uint16_t)) : nullptr;
   if (!w->user_data || !give_label_buffer(label)) {

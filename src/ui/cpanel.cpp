@@ -66,10 +66,7 @@ void show_about_box() {
 Window* cpanel_open() {
   Window* w = window_create(-1, -1, 250, 70, "Control Panel", NOT_MAXIMIZABLE, MINIMIZABLE,
                             "ICONS/CPANEL.ICO", cpanel_handler);
-  if (!w) {
-    show_out_of_memory();
-    return nullptr;
-  }
+  if (!w) return nullptr;  // window_create has said why, once
   const bool built =
       add_icon_button(w, 10, 5, "\x11" "Configuration", "ICONS/PREFTOOL.ICO") &&
       add_icon_button(w, 90, 5, "\x11" "File types", "ICONS/TYPEMAP.ICO") &&
@@ -106,10 +103,7 @@ int16_t cpanel_handler(Window* window, int16_t code, int16_t* key) {
 Window* new_shortcut_open() {
   Window* w = window_create(-1, -1, 250, 60, "New shortcut", NOT_MAXIMIZABLE, MINIMIZABLE,
                             "ICONS/LINKMAKE.ICO", new_shortcut_handler);
-  if (!w) {
-    show_out_of_memory();
-    return nullptr;
-  }
+  if (!w) return nullptr;  // window_create has said why, once
   const uint16_t h = static_cast<uint16_t>(char_height + 2);
   const bool built =
       add_label(w, 5, 5, "\x11Shortcut filename:", settings.text_colour) &&

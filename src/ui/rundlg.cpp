@@ -66,17 +66,8 @@ void run(Window* w) {
 Window* run_dialog_open(const char* path) {
   Window* w = window_create(-1, -1, 300, 100, "Run program", NOT_MAXIMIZABLE, MINIMIZABLE,
                             "ICONS/RUNPRMPT.ICO", run_dialog_handler);
-  if (!w) {
-    show_out_of_memory();
-    return nullptr;
-  }
-  if (!add_widgets(w, path)) {
-    window_destroy(w);
-    show_out_of_memory();
-    return nullptr;
-  }
-  draw_window(w, ACTIVE, DRAW_CLIENT);
-  return w;
+  if (!w) return nullptr;  // window_create has said why, once
+  return window_finish(w, add_widgets(w, path));
 }
 
 int16_t run_dialog_handler(Window* window, int16_t code, int16_t* key) {
