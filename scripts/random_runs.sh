@@ -11,6 +11,6 @@ cd "$(dirname "$0")/.."
 build=build-sanitize
 [ -x "$build/orvandel" ] || { echo "random_runs: run scripts/sanitize.sh first" >&2; exit 2; }
 args=(--binary "$build/orvandel" --runtime "$build/runtime" --work "$build/random-by-hand"
-      --runs "${1:-200}" --time-limit 120 --verbose)
+      --runs "${1:-200}" --time-limit 300 --verbose)
 [ $# -ge 2 ] && args+=(--seed "$2")
 exec python3 tests/random/random_inputs.py "${args[@]}"

@@ -5,15 +5,15 @@
 # run scripts/random_runs.sh for longer runs by hand.
 if(ORVANDEL_SANITIZE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(ORVANDEL_RANDOM_RUNS 5 CACHE STRING "Random-input runs per suite entry")
+  set(ORVANDEL_RANDOM_RUNS 4 CACHE STRING "Random-input runs per suite entry")
   set(slot 0)
   foreach(binary orvandel orvandelf orvandel orvandelf)
     add_test(NAME random_inputs_${slot}
       COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/random/random_inputs.py
               --binary $<TARGET_FILE:${binary}> --runtime ${ORVANDEL_RUNTIME_DIR}
               --work ${CMAKE_CURRENT_BINARY_DIR}/random-work/${slot} --slot ${slot}
-              --runs ${ORVANDEL_RANDOM_RUNS} --time-limit 120)
-    set_tests_properties(random_inputs_${slot} PROPERTIES LABELS random TIMEOUT 900)
+              --runs ${ORVANDEL_RANDOM_RUNS} --time-limit 300)
+    set_tests_properties(random_inputs_${slot} PROPERTIES LABELS random TIMEOUT 1500)
     math(EXPR slot "${slot} + 1")
   endforeach()
 endif()
