@@ -275,6 +275,37 @@ TEST(RunEnvironment, ACompanionWorksInTheDirectoryItWasStartedInNotInItsDosText)
   EXPECT_EQ(dos->host_path("SETUP.INI", &error, false), (two / "SETUP.INI").string());
 }
 
+TEST(RunEnvironment, ACompanionNamesEveryEntryAsTheShellDid) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Journey Two");
+  host::Options options;
+  options.drives.push_back({'D', dir.path().string()});
+  host::DosKernel shell(options, nullptr);
+  uint16_t error = 0;
+  ASSERT_EQ(shell.host_path("D:\\JOURNE~1", &error), (dir.path() / "Journey Two").string());
+  // A sibling that sorts first appears; a fresh table would call it JOURNE~1.
+  std::filesystem::create_directories(dir.path() / "Journey One");
+  ASSERT_EQ(shell.host_path("D:\\JOURNE~2", &error), (dir.path() / "Journey One").string());
+  const auto names = dir.path() / "names.txt";
+  std::ofstream(names) << shell.names_table();
+
+  ScopedEnv drives("ORVANDEL_DRIVES", "D=" + dir.path().string());
+  ScopedEnv table("ORVANDEL_NAMES", names.string());
+  auto dos = kernel_from_environment();
+  EXPECT_EQ(dos->host_path("D:\\JOURNE~1", &error), (dir.path() / "Journey Two").string());
+  EXPECT_EQ(dos->host_path("D:\\JOURNE~2", &error), (dir.path() / "Journey One").string());
+  // Names with the characters the table escapes come through whole.
+  std::filesystem::create_directories(dir.path() / "tab\tthere\\");
+  std::filesystem::create_directories(dir.path() / "new\nline");
+  host::DosKernel odd(options, nullptr);
+  ASSERT_NE(odd.dos_path((dir.path() / "new\nline").string()), "");  // lists D:
+  const std::string text = odd.names_table();
+  EXPECT_NE(text.find("tab\\tthere\\\\\t"), std::string::npos) << text;
+  host::DosKernel again(options, nullptr);
+  again.adopt_names_table(text + "1 2 broken line\n\n");
+  EXPECT_EQ(again.names_table(), text);
+}
+
 // --- the command interpreter -------------------------------------------------
 
 class CommandTest : public ::testing::Test {

@@ -436,6 +436,20 @@ TEST_F(ExecTest, ReturnCodeOfTheLastProgramThroughFunction4Dh) {
   EXPECT_EQ(host::ProgramRunner::return_code_of(-1), 0xFF);  // not learned: never 0
 }
 
+TEST_F(ExecTest, AProgramGetsTheRunsNamesForItsOwnLifetime) {
+  make_dir("Long directory");
+  write_file("NAMES.COM", "#!/bin/sh\necho \"$ORVANDEL_NAMES\" > names-path.txt\ncat \"$ORVANDEL_NAMES\"\n");
+  fs::permissions(host_path("NAMES.COM"), fs::perms::owner_all);
+  ASSERT_EQ(exec("C:\\NAMES.COM", ""), 0);
+  const std::string s = screen();  // the table's tabs show as blanks
+  EXPECT_LT(s.find("Long directory"), s.find("LONGDI~1")) << s;
+  EXPECT_NE(s.find("LONGDI~1"), std::string::npos) << s;
+  std::string path = read_file("names-path.txt");
+  while (!path.empty() && path.back() == '\n') path.pop_back();
+  ASSERT_FALSE(path.empty());
+  EXPECT_FALSE(fs::exists(path)) << "removed once the program has ended";
+}
+
 TEST_F(ExecTest, ShellConsoleTextFollowsWhereTheProgramLeftTheCursor) {
   install("argecho", "ARGECHO.COM");
   ASSERT_EQ(exec("C:\\ARGECHO.COM", "x"), 0);

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "files.h"
+
 namespace companion {
 
 std::unique_ptr<host::DosKernel> kernel_from_environment() {
@@ -13,6 +15,10 @@ std::unique_ptr<host::DosKernel> kernel_from_environment() {
   std::error_code ec;
   options.host_cwd = std::filesystem::current_path(ec).string();
   auto dos = std::make_unique<host::DosKernel>(options, nullptr);
+  // The names the shell handed out, so an alias names here what it names there.
+  if (const char* names = std::getenv("ORVANDEL_NAMES"); names && *names) {
+    if (auto text = read_text_file(names); text && text->size() <= (16u << 20)) dos->adopt_names_table(*text);
+  }
   // The runner starts us in the host directory of its current directory:
   // that directory is current here, on the drive the runner named. Its DOS
   // text is never looked up again, since our name tables are our own.

@@ -1,6 +1,7 @@
 // The DOS side of the virtual PC as a companion sees it: the program runner
 // hands over the drive map (ORVANDEL_DRIVES), the current DOS directory
-// (ORVANDEL_DOSDIR) and the DOS PATH (ORVANDEL_DOSPATH) in the environment,
+// (ORVANDEL_DOSDIR), the DOS PATH (ORVANDEL_DOSPATH) and a file with the 8.3
+// names handed out so far (ORVANDEL_NAMES) in the environment,
 // and a companion resolves DOS paths through the same kernel, so it sees
 // the same drives, names and 8.3 aliases as the shell.
 #pragma once

@@ -136,6 +136,24 @@ std::string DosKernel::dos_path(const std::string& host_path) {
   return out;
 }
 
+std::string DosKernel::names_table() const { return names_->handed_out_text(); }
+
+void DosKernel::adopt_names_table(std::string_view text) {
+  names_->adopt(text);
+  // The current directories hold host names already: only their DOS text
+  // may change to the adopted names.
+  for (Drive& d : drives_) {
+    if (!d.mapped || d.directory_hosts.empty()) continue;
+    std::string host = root_path(static_cast<uint8_t>(&d - drives_));
+    for (const std::string& name : d.directory_hosts) host = join_host(host, name);
+    if (auto where = locate(host, static_cast<int>(&d - drives_)); where && where->drive == &d - drives_) {
+      std::string dir;
+      for (size_t i = 0; i < where->dos.size(); ++i) dir += (i ? "\\" : "") + where->dos[i];
+      if (dir.size() <= kMaxDirectory) d.directory = dir;
+    }
+  }
+}
+
 std::string DosKernel::current_host_directory() {
   std::string dir = root_path(current_drive_);
   for (const std::string& name : drives_[current_drive_].directory_hosts) dir = join_host(dir, name);

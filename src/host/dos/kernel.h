@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -132,6 +133,11 @@ class DosKernel {
   // lies inside it (C:, the host root, holds every other drive): whatever
   // mounts the drive whole must mount it read-only, or not at all.
   bool drive_reaches_read_only(uint8_t drive) const;
+  // The 8.3 names handed out so far (NameCache::handed_out_text), and the
+  // same taken over from the kernel that started us: every entry then has
+  // the name the shell gave it.
+  std::string names_table() const;
+  void adopt_names_table(std::string_view text);
   // Makes the existing host directory `host_dir` current: on drive
   // `prefer` (0 = A) when that drive holds it, else on the drive whose root
   // holds it most closely. False (nothing changed) when no drive holds it or

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <charconv>
 #include <cstring>
 #include <map>
 #include <unordered_set>
@@ -268,5 +269,63 @@ std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
 }
 
 void NameCache::invalidate(const std::string& host_dir) { slots_.erase(host_dir); }
+
+namespace {
+
+std::string escape_name(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\n') out += "\\n";
+    else out += c;
+  }
+  return out;
+}
+
+std::string unescape_name(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string NameCache::handed_out_text() const {
+  std::string out;
+  for (const auto& [key, names] : handed_out_)
+    for (const auto& [host_name, dos_name] : names)
+      out += std::to_string(key.first) + ' ' + std::to_string(key.second) + ' ' + escape_name(host_name) + '\t' +
+             dos_name + '\n';
+  return out;
+}
+
+void NameCache::adopt(std::string_view text) {
+  std::map<std::pair<uint64_t, uint64_t>, HandedOut> adopted;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    const size_t a = line.find(' '), b = a == std::string_view::npos ? a : line.find(' ', a + 1);
+    const size_t tab = line.rfind('\t');
+    if (b == std::string_view::npos || tab == std::string_view::npos || tab < b) continue;
+    uint64_t device = 0, inode = 0;
+    const auto d = std::from_chars(line.data(), line.data() + a, device);
+    const auto i = std::from_chars(line.data() + a + 1, line.data() + b, inode);
+    if (d.ec != std::errc{} || d.ptr != line.data() + a || i.ec != std::errc{} || i.ptr != line.data() + b) continue;
+    const std::string dos_name(line.substr(tab + 1));
+    if (dos_name.empty() || dos_name.size() > 12) continue;
+    adopted[{device, inode}][unescape_name(line.substr(b + 1, tab - b - 1))] = dos_name;
+  }
+  for (auto& [key, names] : adopted) handed_out_[key] = std::move(names);
+  slots_.clear();  // tables made before were made without them
+}
 
 }  // namespace host

@@ -77,6 +77,11 @@ class NameCache {
   // Null when the directory cannot be read.
   std::shared_ptr<const DirTable> table(const std::string& host_dir);
   void invalidate(const std::string& host_dir);
+  // The names handed out, as text ("DEVICE INODE HOST<TAB>DOS" a line, with
+  // '\\', tab and newline in host names escaped), and the same taken over
+  // from another cache: a directory it names gets exactly its names.
+  std::string handed_out_text() const;
+  void adopt(std::string_view text);
 
  private:
   // What a directory has handed out: its last table, and the names of

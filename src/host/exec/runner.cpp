@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "host/dos/kernel.h"
@@ -399,6 +400,38 @@ bool ProgramRunner::is_interpreter(const std::string& program) {
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+namespace {
+
+// The run's 8.3 names in a scratch file for the program's lifetime, so that
+// a companion's kernel names every entry as the shell does. No file (an
+// empty path) when it cannot be written or the table is beyond reason.
+class NamesFile {
+ public:
+  explicit NamesFile(const std::string& text) {
+    if (text.size() > (16u << 20)) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvandel-names-XXXXXX").string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return;
+    const bool written = write_all(fd, text);
+    ::close(fd);
+    path_ = pattern;
+    if (!written) remove();
+  }
+  ~NamesFile() { remove(); }
+  NamesFile(const NamesFile&) = delete;
+  NamesFile& operator=(const NamesFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  void remove() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+    path_.clear();
+  }
+  std::string path_;
+};
+
+}  // namespace
+
 uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<std::string>& arguments,
                                  const std::string& directory) {
   DosKernel& dos = machine_.dos();
@@ -412,6 +445,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   if (dos.get_directory(0, dos_dir) == DOSERR_NONE) dos_cwd += dos_dir;
   const char* dos_path_env = dos.getenv("PATH");
   InputChannel channel;
+  const NamesFile names(dos.names_table());
   std::vector<std::string> env_strings = program_environment({
       "ORVANDEL_INPUT_FD=" + (channel.read_end() >= 0 ? std::to_string(channel.read_end()) : ""),
       "TERM=xterm",
@@ -420,6 +454,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
       "ORVANDEL_DRIVES=" + dos.drive_map_environment(),
       "ORVANDEL_DOSDIR=" + dos_cwd,
       std::string("ORVANDEL_DOSPATH=") + (dos_path_env ? dos_path_env : ""),
+      "ORVANDEL_NAMES=" + names.path(),
   });
   for (std::string& e : engine_settings().environment()) env_strings.push_back(std::move(e));
   std::vector<char*> argv, envp;
