@@ -3,6 +3,7 @@
 // commands against a DOS kernel over a temporary directory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -303,7 +304,14 @@ TEST(RunEnvironment, ACompanionNamesEveryEntryAsTheShellDid) {
   EXPECT_NE(text.find("tab\\tthere\\\\\t"), std::string::npos) << text;
   host::DosKernel again(options, nullptr);
   again.adopt_names_table(text + "1 2 broken line\n\n");
-  EXPECT_EQ(again.names_table(), text);
+  auto lines = [](const std::string& t) {
+    std::vector<std::string> out;
+    std::istringstream in(t);
+    for (std::string l; std::getline(in, l);) out.push_back(l);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(lines(again.names_table()), lines(text));
 }
 
 // --- the command interpreter -------------------------------------------------

@@ -300,10 +300,15 @@ std::string unescape_name(std::string_view text) {
 
 std::string NameCache::handed_out_text() const {
   std::string out;
-  for (const auto& [key, names] : handed_out_)
-    for (const auto& [host_name, dos_name] : names)
-      out += std::to_string(key.first) + ' ' + std::to_string(key.second) + ' ' + escape_name(host_name) + '\t' +
-             dos_name + '\n';
+  for (const auto& [key, known] : handed_out_) {
+    const std::string prefix = std::to_string(key.first) + ' ' + std::to_string(key.second) + ' ';
+    auto line = [&](const std::string& host_name, const std::string& dos_name) {
+      out += prefix + escape_name(host_name) + '\t' + dos_name + '\n';
+    };
+    if (known.last)
+      for (const NamedEntry& e : known.last->entries) line(e.host_name, e.dos_name);
+    for (const auto& [host_name, dos_name] : known.gone) line(host_name, dos_name);
+  }
   return out;
 }
 
@@ -324,7 +329,8 @@ void NameCache::adopt(std::string_view text) {
     if (dos_name.empty() || dos_name.size() > 12) continue;
     adopted[{device, inode}][unescape_name(line.substr(b + 1, tab - b - 1))] = dos_name;
   }
-  for (auto& [key, names] : adopted) handed_out_[key] = std::move(names);
+  // Until its next table a directory knows them as handed out before.
+  for (auto& [key, names] : adopted) handed_out_[key] = HandedOutIn{nullptr, std::move(names)};
   slots_.clear();  // tables made before were made without them
 }
 
