@@ -79,7 +79,7 @@ class EngineTest : public MachineTest {
 
 
   // A host script standing in for the engine.
-  std::string fake_engine(const char* body) {
+  std::string fake_engine(const std::string& body) {
     write_file("engine.sh", std::string("#!/bin/sh\n") + body + "\n");
     fs::permissions(host_path("engine.sh"), fs::perms::owner_all);
     return host_path("engine.sh").string();
@@ -112,6 +112,15 @@ TEST_F(FakeEngineTest, NoEngineIsErrorTwoWithAMessageOnTheTextScreen) {
   EXPECT_NE(said.find("--dos-engine"), std::string::npos) << said;
 }
 
+TEST_F(FakeEngineTest, AControlCharacterInTheTailIsRefused) {
+  fake_engine("echo ran > " + host_path("ran.txt").string());
+  write_file("GAME.EXE", "MZ");
+  // A line feed would end the batch file's line: "echo" would run in DOSBox.
+  EXPECT_EQ(exec("C:\\GAME.EXE", "a\necho b"), DOSERR_INVALID_DATA);
+  EXPECT_FALSE(file_exists("ran.txt"));
+  EXPECT_NE(machine().console_log().find("control character"), std::string::npos);
+}
+
 TEST_F(FakeEngineTest, AReturnCodeNeverRecordedIs255) {
   fake_engine("exit 0");
   write_file("GAME.EXE", "MZ");
@@ -122,7 +131,7 @@ TEST_F(FakeEngineTest, AReturnCodeNeverRecordedIs255) {
 }
 
 TEST_F(FakeEngineTest, AnEngineOverItsTimeLimitIsEndedAndFailsTheRun) {
-  fake_engine(("echo $$ > " + host_path("engine.pid").string() + "; exec sleep 30").c_str());
+  fake_engine("echo $$ > " + host_path("engine.pid").string() + "; exec sleep 30");
   write_file("GAME.EXE", "MZ");
   EXPECT_THROW(exec("C:\\GAME.EXE", ""), host::ScriptError);
   const std::string pid = read_file("engine.pid");
@@ -161,6 +170,14 @@ TEST_F(DosBoxTest, ComGetsItsTailAndWorkingDirectoryOnAMappedDrive) {
 TEST_F(DosBoxTest, MzExeWritesItsFileAndReturnCode) {
   if (!install("WRITER.EXE", "WRITER.EXE")) GTEST_SKIP() << "no DOSBox or NASM";
   ASSERT_EQ(exec("C:\\WRITER.EXE", ""), 0);
+  EXPECT_EQ(read_file("EXEFILE.TXT"), "EXE ran");
+  EXPECT_EQ(dos_get_return_code(), 3);
+  // Without an extension on the host, with its execute bit: we list it as
+  // WRITER.EXE, a name the engine does not see there.
+  remove_file("EXEFILE.TXT");
+  ASSERT_TRUE(install("WRITER.EXE", "SUB/writer"));
+  fs::permissions(host_path("SUB/writer"), fs::perms::owner_all);
+  ASSERT_EQ(exec("C:\\SUB\\WRITER.EXE", ""), 0);
   EXPECT_EQ(read_file("EXEFILE.TXT"), "EXE ran");
   EXPECT_EQ(dos_get_return_code(), 3);
 }

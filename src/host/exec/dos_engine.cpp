@@ -402,6 +402,12 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
     if (message) *message = why;
     return code;
   };
+  // The tail becomes a line of the batch file: a line break in it would be
+  // a second command for the engine's shell.
+  for (char c : tail)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
+      return fail(DOSERR_INVALID_DATA,
+                  "The command tail holds a control character, which DOSBox cannot pass on.");
   auto binary = find_engine(settings.binary);
   if (!binary)
     return fail(DOSERR_FILE_NOT_FOUND,
@@ -434,10 +440,15 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
   our_cwd += ":\\";
   if (dos.get_directory(0, dir) == DOSERR_NONE) our_cwd += dir;
   const std::string cwd = engine_path(dos.current_host_directory(), true);
-  const std::string exe = engine_path(program, false);
+  // A program the engine could not start by its host name (an
+  // extension-less file we list as NAME.EXE) goes through a link too.
+  const std::string program_dos_name = last_component(dos.dos_path(program));
+  const bool named_as_host = upper_ascii(fs::path(program).filename().string()) == program_dos_name;
+  const std::string exe = named_as_host ? engine_path(program, false)
+                                        : link_in_scratch(program, program_dos_name);
   if (cwd.empty() || exe.empty()) return fail(DOSERR_NO_MEMORY, "No drive letter is free for DOSBox.");
   const std::string args = rewrite_tail(tail, upper_ascii(cwd) != upper_ascii(our_cwd));
-  program_name_ = last_component(dos.dos_path(program));
+  program_name_ = program_dos_name;
 
   std::string bat = "@echo off\r\n";
   int extra = 0;
