@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -99,6 +100,25 @@ TEST_F(DosListingTest, AFreshlyChangedDirectoryIsReadForEverySearch) {
   ASSERT_EQ(find("C:\\DIR\\A.TXT")[0], (Found{"A.TXT", 3, ATTR_ARCHIVE}));
   write("DIR/A.TXT", "abcdef");
   EXPECT_EQ(find("C:\\DIR\\A.TXT")[0], (Found{"A.TXT", 6, ATTR_ARCHIVE}));
+}
+
+// A large directory is asked about in parts at once; every entry must still
+// come with its own figures, in name order.
+TEST_F(DosListingTest, ALargeDirectoryListsEveryEntryWithItsOwnSize) {
+  fs::create_directories(c_ / "BIG");
+  constexpr int kFiles = 5000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "BIG/F%05d.TXT", i);
+    write(name, std::string(static_cast<size_t>(i % 13), 'x'));
+  }
+  const std::vector<Found> all = find("C:\\BIG\\*.TXT");
+  ASSERT_EQ(all.size(), size_t{kFiles});
+  for (int i = 0; i < kFiles; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%05d.TXT", i);
+    ASSERT_EQ(all[size_t(i)], (Found{name, uint32_t(i % 13), ATTR_ARCHIVE})) << i;
+  }
 }
 
 // Searches left unfinished hold only their place in the shared listing; the

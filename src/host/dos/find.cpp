@@ -14,6 +14,7 @@
 #include <iterator>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 #include "host/dos/internal.h"
 
@@ -163,6 +164,42 @@ const std::string& name_at(const SearchState& s, size_t position) {
   return l.table ? l.table->entries[l.entries[position - 2].index].dos_name : l.label;
 }
 
+// Asks the host about every entry of the name table, in table order; an
+// entry the host no longer has is left out. A large directory is asked in
+// a few threads at once, since each answer is a system call of its own.
+void probe_entries(const EntryProbe& probe, const DirTable& table,
+                   std::vector<DirListing::Entry>* out) {
+  const uint32_t n = static_cast<uint32_t>(table.entries.size());
+  std::vector<DirListing::Entry> all(n);
+  std::vector<uint8_t> found(n, 0);
+  auto part = [&](uint32_t from, uint32_t to) {
+    for (uint32_t i = from; i < to; ++i) {
+      Status st;
+      uint8_t attributes;
+      if (probe.probe(table.entries[i].host_name.c_str(), &st, &attributes)) {
+        all[i] = entry(i, attributes, &st);
+        found[i] = 1;
+      }
+    }
+  };
+  constexpr uint32_t kPerThread = 2048;
+  const uint32_t threads =
+      std::min<uint32_t>(n / kPerThread, std::max(1u, std::thread::hardware_concurrency()));
+  if (threads < 2) {
+    part(0, n);
+  } else {
+    std::vector<std::thread> workers;
+    const uint32_t step = (n + threads - 1) / threads;
+    for (uint32_t t = 1; t < threads; ++t)
+      workers.emplace_back(part, t * step, std::min(n, (t + 1) * step));
+    part(0, std::min(n, step));
+    for (std::thread& w : workers) w.join();
+  }
+  out->reserve(n);
+  for (uint32_t i = 0; i < n; ++i)
+    if (found[i]) out->push_back(all[i]);
+}
+
 bool matches(const SearchState& s, size_t position) {
   if ((at(s, position).attributes & kAttrMatchBits) & ~s.mask) return false;
   if (s.match_all) return true;
@@ -257,14 +294,7 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
   l->dots = entry(0, own, &dir_status);
   int dir = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return nullptr;
-  const EntryProbe probe(dir);
-  l->entries.reserve(table->entries.size());
-  for (uint32_t i = 0; i < table->entries.size(); ++i) {
-    Status es;
-    uint8_t attributes;
-    if (probe.probe(table->entries[i].host_name.c_str(), &es, &attributes))
-      l->entries.push_back(entry(i, attributes, &es));
-  }
+  probe_entries(EntryProbe(dir), *table, &l->entries);
   ::close(dir);
   if (l->reusable) {
     if (listings_.size() >= kMaxListings) listings_.erase(listings_.begin());
