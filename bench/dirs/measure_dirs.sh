@@ -5,9 +5,10 @@
 #               entries, less the same run on an empty directory
 #   paging      Page Down from the first page to the last in mode 18
 #               (5 rows a page), less the run that shows only the first page
-#   memory      the peak resident size of a run that pages 20 times through
-#               a directory of HUGE entries beside a run that only starts
-#               the shell and leaves
+#   memory      the resident size of a run that has paged 20 times through
+#               a directory of HUGE entries (sampled while the shell waits
+#               afterwards) and its peak, beside a run that only starts the
+#               shell and leaves
 # Times are medians of RUNS runs (default 5).
 #
 # usage: measure_dirs.sh ORVANDEL RUNTIME_DIR [ENTRIES [PAGED_ENTRIES [RUNS [HUGE]]]]
@@ -54,7 +55,7 @@ script() {
     echo 'wait 5'
     i=0
     while [ "$i" -lt "$3" ]; do echo 'key PGDN'; i=$((i + 1)); done
-    echo 'wait 5'
+    echo "wait ${4:-5}"
     echo 'key ESC'
     echo 'key ENTER'
   } >"$work/$1.txt"
@@ -63,7 +64,7 @@ script empty EMPTY 0
 script first LARGE 0
 script paged0 PAGED 0
 script paged PAGED $((paged / 5))
-script huge HUGE 20
+script huge HUGE 20 3000000
 printf 'key ESC\nkey ENTER\n' >"$work/idle.txt"
 
 now_ns() { date +%s%N; }
@@ -95,4 +96,14 @@ paged0=$(median_ns run paged0)
 paging=$(median_ns run paged)
 echo "paging $paged entries to the end: $(ms $((paging - paged0)))"
 command -v /usr/bin/time >/dev/null 2>&1 || exit 0
-echo "peak memory: 20 pages of $huge entries $(peak_kb huge) KiB, idle shell $(peak_kb idle) KiB"
+# The resident size once the 20 pages are done: sampled until the run ends,
+# the last sample taken during its closing wait.
+(cd "$work/run" && exec "$binary" --headless --script "$work/huge.txt") >/dev/null 2>&1 &
+pid=$!
+after=0
+while kill -0 "$pid" 2>/dev/null; do
+  kb=$(awk '/^VmRSS/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+  [ -n "$kb" ] && after=$kb
+  sleep 0.05
+done
+echo "memory: 20 pages of $huge entries $after KiB after (peak $(peak_kb huge) KiB), idle shell $(peak_kb idle) KiB"

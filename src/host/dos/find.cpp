@@ -5,6 +5,7 @@
 // its listing, its pattern and where it stands; the record's reserved bytes
 // hold its id, the drive and the pattern.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -23,6 +24,7 @@ namespace {
 
 constexpr size_t kMaxSearches = 64;
 constexpr size_t kMaxListings = 64;
+constexpr size_t kTrimEntries = 4096;
 constexpr uint8_t kMagic[2] = {'O', 'V'};
 constexpr uint8_t kAttrMatchBits = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
 // The coarsest time stamp tick of the file systems we meet (FAT's two
@@ -296,6 +298,9 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
   if (dir < 0) return nullptr;
   probe_entries(EntryProbe(dir), *table, &l->entries);
   ::close(dir);
+  // Reading a large directory leaves megabytes of freed scratch (the host's
+  // names, the sets that made the aliases) in the heap: give them back.
+  if (l->entries.size() >= kTrimEntries) ::malloc_trim(0);
   if (l->reusable) {
     if (listings_.size() >= kMaxListings) listings_.erase(listings_.begin());
     listings_[host_dir] = l;
