@@ -701,7 +701,9 @@ TEST_F(DosKernelTest, SeekToTheEndGivesSizesOnlyWhereDosPositionsHoldThem) {
     ASSERT_NE(f, nullptr) << c.name;
     const int seek = kernel().fseek(f, 0, 2);
     EXPECT_EQ(seek == 0 ? kernel().ftell(f) : -1L, c.expected) << c.name;
-    if (seek != 0) EXPECT_EQ(kernel().ftell(f), 0) << c.name << ": a failed seek leaves the position";
+    if (seek != 0) {
+      EXPECT_EQ(kernel().ftell(f), 0) << c.name << ": a failed seek leaves the position";
+    }
     kernel().fclose(f);
   }
 }
