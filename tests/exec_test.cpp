@@ -421,13 +421,13 @@ TEST_F(ExecTest, ReturnCodeOfTheLastProgramThroughFunction4Dh) {
     uint16_t start, code;
   };
   const Case cases[] = {
-      {"C:\RC.COM", "7", 0, 7},
-      {"C:\RC.COM", "0", 0, 0},
-      {"C:\RC.COM", "300", 0, 300 & 0xFF},  // only the low byte, as on DOS
-      {"C:\KILLED.COM", "", 0, DOS_END_BREAK << 8 | 0xFF},
-      {"C:\RC.COM", "5", 0, 5},
+      {"C:\\RC.COM", "7", 0, 7},
+      {"C:\\RC.COM", "0", 0, 0},
+      {"C:\\RC.COM", "300", 0, 300 & 0xFF},  // only the low byte, as on DOS
+      {"C:\\KILLED.COM", "", 0, DOS_END_BREAK << 8 | 0xFF},
+      {"C:\\RC.COM", "5", 0, 5},
       // A failed start clears the code the previous program left.
-      {"C:\MISSING.COM", "", DOSERR_FILE_NOT_FOUND, 0},
+      {"C:\\MISSING.COM", "", DOSERR_FILE_NOT_FOUND, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(exec(c.path, c.args), c.start) << c.path << " " << c.args;

@@ -72,8 +72,8 @@ struct Memory::Arena {
     ORVANDEL_ALLOCATOR_ACCESS void set(uint32_t size, uint32_t state) { size_state = size | state; }
     ORVANDEL_ALLOCATOR_ACCESS void set_prev_size(uint32_t prev) { prev_slack = prev | (prev_slack & kStateMask); }
     // A zero-byte block still takes one byte, so its slack stays below 16.
-    ORVANDEL_ALLOCATOR_ACCESS void set_requested(size_t bytes) {
-      prev_slack = prev_size() | static_cast<uint32_t>(size() - kHeaderBytes - bytes);
+    ORVANDEL_ALLOCATOR_ACCESS void set_requested(size_t asked) {
+      prev_slack = prev_size() | static_cast<uint32_t>(size() - kHeaderBytes - asked);
     }
   };
   static_assert(sizeof(Header) == kHeaderBytes);
