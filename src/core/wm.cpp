@@ -118,8 +118,12 @@ EventCode track_box_press(Window* w, EventCode box) {
   const int16_t ch = char_height;
   const int16_t bx = static_cast<int16_t>(
       box == EV_MAXIMIZE_BOX ? w->x + w->width - ch : w->x + w->width - 2 * ch - 1);
+  // The pointer rests on the box: its cursor is kept out of the frame.
+  const CursorCover cover = cursor_cover(static_cast<int16_t>(bx - 1), static_cast<int16_t>(w->y + 1),
+                                         ch, ch);
   draw_frame(bx, static_cast<int16_t>(w->y + 2), static_cast<int16_t>(ch - 2),
              static_cast<int16_t>(ch - 2), FRAME_SUNKEN);
+  cursor_uncover(cover);
   while (left_down()) {
     if (mouse_poll()) cursor_update(CURSOR_DRAW);
     if (frame_press_area(*w, mouse->x, mouse->y, title_area) != box) {
@@ -135,6 +139,15 @@ EventCode track_box_press(Window* w, EventCode box) {
 int16_t slot_x(int16_t slot) { return static_cast<int16_t>(SLOT_LEFT + SLOT_STEP * slot); }
 int16_t row_y() { return static_cast<int16_t>(screen_height - ROW_RISE); }
 
+// A slot's frame in a new style, under the pointer that pressed it.
+void draw_slot_frame(int16_t slot, uint8_t style) {
+  const CursorCover cover = cursor_cover(static_cast<int16_t>(slot_x(slot) - 1),
+                                         static_cast<int16_t>(row_y() - 1), SLOT_WIDTH + 2,
+                                         SLOT_HEIGHT + 2);
+  draw_frame(slot_x(slot), row_y(), SLOT_WIDTH, SLOT_HEIGHT, style);
+  cursor_uncover(cover);
+}
+
 // A press on a minimised window's slot: released without motion restores
 // the window; any motion cancels the press.
 EventCode press_slot(int16_t slot) {
@@ -148,13 +161,13 @@ EventCode press_slot(int16_t slot) {
     }
     if (!left_down()) break;
     if (!sunken) {
-      draw_frame(slot_x(slot), row_y(), SLOT_WIDTH, SLOT_HEIGHT, FRAME_SUNKEN);
+      draw_slot_frame(slot, FRAME_SUNKEN);
       sunken = true;
     }
     cursor_update(CURSOR_DRAW);
   }
   if (moved) {
-    draw_frame(slot_x(slot), row_y(), SLOT_WIDTH, SLOT_HEIGHT, FRAME_RAISED);
+    draw_slot_frame(slot, FRAME_RAISED);
     return EV_NONE;
   }
   window_restore(index);

@@ -69,55 +69,72 @@ app_pid=$!
 window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orvandel' 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no Orvandel window appeared"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
-sleep 2
 
-key() { xdotool key --clearmodifiers --delay 150 "$@"; sleep 0.5; }
-pointer() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.4; }
-shot() { xwd -silent "$@" >"$work/shot.xwd" || fail "xwd failed"; }
-check() { python3 "$pixels" "$work/shot.xwd" "$@" || fail "the picture is not as expected"; }
+key() { xdotool key --clearmodifiers --delay 150 "$@"; sleep 0.3; }
+pointer() { xdotool mousemove --window "$window" "$1" "$2"; sleep 0.3; }
 size() { xwininfo -id "$window" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w "x" h}'; }
+# expect WHAT SIZE TARGET CHECK...: screenshots of TARGET (-root or the
+# window) until the window has SIZE and every pixel CHECK holds, for at
+# most 15 seconds (a slow machine takes its time; a wrong picture fails).
+expect() {
+  what=$1 want=$2 target=$3
+  shift 3
+  tries=0
+  while :; do
+    if [ "$(size)" = "$want" ]; then
+      if [ "$target" = -root ]; then
+        xwd -silent -root >"$work/shot.xwd"
+      else
+        xwd -silent -id "$window" >"$work/shot.xwd"
+      fi
+      python3 "$pixels" "$work/shot.xwd" "$@" >"$work/check.log" 2>&1 && return 0
+    fi
+    tries=$((tries + 1))
+    if [ $tries -ge 75 ]; then
+      [ "$(size)" = "$want" ] || fail "$what: the window is $(size), wanted $want"
+      cat "$work/check.log"
+      fail "$what: the picture is not as expected"
+    fi
+    sleep 0.2
+  done
+}
 
 desktop=00aaaa
 white=ffffff
 grey=555555
 
-# 1. Control panel (third desktop item), Configuration: 640x200.
+expect "start-up" 640x480 window desktop=300,240,$desktop
+# 1. Control panel (third desktop item), Configuration: 640x200 in two
+# colours (no cyan), after the stand-in's moment on the text screen.
 key Right Right Return
 key c
-sleep 2
+expect "640x200" 640x480 window desktop=300,240,!$desktop
+sleep 1
 pointer 320 100
 pointer 330 130
 # Configuration again: 640x480.
 key c
-sleep 2
+expect "640x480 again" 640x480 window desktop=300,240,$desktop
 # 2. The cursor's hot spot (its top-left pixel, black) under the host pointer.
 pointer 200 300
-shot -id "$window"
-check hot_spot=200,300,000000 left_of_it=199,300,$desktop above_it=200,299,$desktop
+expect "the cursor under the host pointer" 640x480 window \
+  hot_spot=200,300,000000 left_of_it=199,300,$desktop above_it=200,299,$desktop
 
 # 3. Minimise the control panel; its slot's light frame edge sits at (4, 450).
+# One click, press and release at once, restores it.
 key alt+F3
-sleep 1
-shot -id "$window"
-check slot_frame=4,450,$white
+expect "the minimised control panel" 640x480 window slot_frame=4,450,$white
 pointer 40 460
 xdotool click 1
-sleep 1
-shot -id "$window"
-check slot_gone=4,450,$desktop
+expect "the control panel restored" 640x480 window slot_gone=4,450,$desktop
 
 # 4. Fullscreen: 1280x960 of picture between black bars of 32 rows. The
 # clock's title bar (inactive) at picture (600, 450) shows at (1200, 932).
 key F11
-sleep 1.5
-[ "$(size)" = 1280x1024 ] || fail "fullscreen: the window is $(size)"
-shot -root
-check top_bar=640,10,000000 bottom_bar=640,1015,000000 desktop=640,500,$desktop clock_title=1200,932,$grey
+expect "fullscreen" 1280x1024 -root top_bar=640,10,000000 bottom_bar=640,1015,000000 \
+  desktop=640,500,$desktop clock_title=1200,932,$grey
 key F11
-sleep 1.5
-[ "$(size)" = 640x480 ] || fail "windowed again: the window is $(size)"
-shot -id "$window"
-check desktop=320,240,$desktop clock_title=600,450,$grey
+expect "windowed again" 640x480 window desktop=300,240,$desktop clock_title=600,450,$grey
 
 # Esc asks "Exit to dos?", Enter answers [Yes].
 for attempt in 1 2 3; do
