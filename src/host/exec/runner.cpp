@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,35 +157,34 @@ bool program_tree_busy(pid_t root, const std::string& engine_name) {
   return false;
 }
 
-// The input channel a program is handed (ORVANDEL_INPUT_FD): a pipe that
-// gets one byte for every key press, pointer motion, button change and
-// wheel step while the program runs. A terminal passes none of that for a
-// modifier alone, or for the mouse unless the program turned mouse
-// reporting on; a screensaver ends on the first byte. The pipe does not
-// block us: when the program never reads it, what does not fit is dropped.
+// The input channel a program is handed (ORVANDEL_INPUT_FD): one byte for
+// every key press, pointer motion, button change and wheel step while the
+// program runs. A terminal passes none of that for a modifier alone, or for
+// the mouse unless the program turned mouse reporting on; a screensaver ends
+// on the first byte. A socket pair rather than a pipe: a byte sent after the
+// program has gone must fail quietly instead of raising SIGPIPE, and one the
+// program never reads must not block us (what does not fit is dropped).
 class InputChannel {
  public:
   InputChannel() {
-    if (::pipe2(fds_, O_CLOEXEC) != 0) fds_[0] = fds_[1] = -1;
-    if (fds_[1] >= 0) ::fcntl(fds_[1], F_SETFL, ::fcntl(fds_[1], F_GETFL) | O_NONBLOCK);
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds_) != 0) fds_[0] = fds_[1] = -1;
+    if (fds_[1] >= 0) ::shutdown(fds_[1], SHUT_RD);
   }
   ~InputChannel() {
-    close_read_end();
+    close_program_end();
     if (fds_[1] >= 0) ::close(fds_[1]);
   }
   InputChannel(const InputChannel&) = delete;
   InputChannel& operator=(const InputChannel&) = delete;
 
-  int read_end() const { return fds_[0]; }
+  int program_end() const { return fds_[0]; }
   // In the parent once the child has its copy.
-  void close_read_end() {
+  void close_program_end() {
     if (fds_[0] >= 0) ::close(fds_[0]);
     fds_[0] = -1;
   }
   void send(char what) const {
-    if (fds_[1] < 0) return;
-    ssize_t ignored = ::write(fds_[1], &what, 1);
-    (void)ignored;
+    if (fds_[1] >= 0) (void)::send(fds_[1], &what, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
 
  private:
@@ -447,7 +447,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   InputChannel channel;
   const NamesFile names(dos.names_table());
   std::vector<std::string> env_strings = program_environment({
-      "ORVANDEL_INPUT_FD=" + (channel.read_end() >= 0 ? std::to_string(channel.read_end()) : ""),
+      "ORVANDEL_INPUT_FD=" + (channel.program_end() >= 0 ? std::to_string(channel.program_end()) : ""),
       "TERM=xterm",
       "COLUMNS=80",
       "LINES=25",
@@ -482,7 +482,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
     sigprocmask(SIG_SETMASK, &none, nullptr);
     for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGHUP}) signal(sig, SIG_DFL);
     // The input channel's read end is the one descriptor the program keeps.
-    const int input = channel.read_end();
+    const int input = channel.program_end();
     if (input >= 0) ::fcntl(input, F_SETFD, 0);
     int stage = 0;  // 0 = chdir, 1 = execve
     if (::chdir(directory.c_str()) == 0) {
@@ -495,7 +495,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
     ::_exit(127);
   }
   ::close(report[1]);
-  channel.close_read_end();
+  channel.close_program_end();
   Child child(pid, master);
   int message[2];
   ssize_t got;
