@@ -8,15 +8,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
-#include <string>
 #include <thread>
 
-#include "host/machine.h"
-#include "host/options.h"
 #include "platform/dos.h"
+#include "scratch_machine.h"
 
 namespace fs = std::filesystem;
 
@@ -24,43 +20,23 @@ namespace {
 
 constexpr int kEntries = 10000;
 
-class DirectoryMachine {
- public:
-  DirectoryMachine() {
-    std::string pattern = (fs::temp_directory_path() / "orvandel-find-XXXXXX").string();
-    if (mkdtemp(pattern.data())) dir_ = pattern;
-    fs::create_directories(dir_ / "BIG");
-    for (int i = 0; i < kEntries; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "F%07d.TXT", i);
-      std::FILE* f = std::fopen((dir_ / "BIG" / name).c_str(), "wb");
-      if (f) std::fclose(f);
-    }
-    // A directory changed within the file system's time stamp tick is read
-    // again for every search; wait that out.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
-    host::Options options;
-    options.headless = true;
-    options.clock = "1994-06-15 09:30:00";
-    options.drives.push_back({'C', dir_.string()});
-    options.host_cwd = dir_.string();
-    machine_ = std::make_unique<host::Machine>(options);
-    host::attach(machine_.get());
+// The scratch drive with C:\BIG of kEntries empty files, left alone long
+// enough that its listing is kept (a directory changed within the file
+// system's time stamp tick is read again for every search).
+void make_big_directory(const fs::path& dir) {
+  fs::create_directories(dir / "BIG");
+  for (int i = 0; i < kEntries; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%07d.TXT", i);
+    std::FILE* f = std::fopen((dir / "BIG" / name).c_str(), "wb");
+    if (f) std::fclose(f);
   }
-  ~DirectoryMachine() {
-    host::attach(nullptr);
-    machine_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
- private:
-  fs::path dir_;
-  std::unique_ptr<host::Machine> machine_;
-};
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+}
 
 void BM_FindWholeDirectory(benchmark::State& state) {
-  DirectoryMachine m;
+  ScratchMachine m;
+  make_big_directory(m.dir());
   FindRecord record{};
   dos_set_dta(&record);
   int64_t calls = 0;

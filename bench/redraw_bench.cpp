@@ -21,45 +21,27 @@
 #include "gfx/text.h"
 #include "gfx/video.h"
 #include "host/machine.h"
-#include "host/options.h"
 #include "host/video/adapter.h"
 #include "platform/memory.h"
+#include "scratch_machine.h"
 #include "ui/widget.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class RedrawMachine {
+// The scratch drive with the runtime's fonts, and the shell's globals as
+// start-up leaves them.
+class RedrawMachine : public ScratchMachine {
  public:
   RedrawMachine() {
-    std::string pattern = (fs::temp_directory_path() / "orvandel-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data())) dir_ = pattern;
-    const fs::path font = fs::path(ORVANDEL_RUNTIME_DIR) / "FONTS";
     std::error_code ignored;
-    fs::copy(font, dir_ / "FONTS", fs::copy_options::recursive, ignored);
-    host::Options options;
-    options.headless = true;
-    options.no_mouse = true;
-    options.clock = "1994-06-15 09:30:00";
-    options.drives.push_back({'C', dir_.string()});
-    options.host_cwd = dir_.string();
-    machine_ = std::make_unique<host::Machine>(options);
-    host::attach(machine_.get());
+    fs::copy(fs::path(ORVANDEL_RUNTIME_DIR) / "FONTS", dir() / "FONTS", fs::copy_options::recursive,
+             ignored);
     settings_defaults();
     mouse = nullptr;
     title_area = nullptr;
   }
-  ~RedrawMachine() {
-    host::attach(nullptr);
-    machine_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
- private:
-  fs::path dir_;
-  std::unique_ptr<host::Machine> machine_;
 };
 
 void colours(bool vga) {

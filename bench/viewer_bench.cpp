@@ -14,49 +14,24 @@
 #include "core/window.h"
 #include "fileman/viewer.h"
 #include "gfx/video.h"
-#include "host/machine.h"
-#include "host/options.h"
+#include "scratch_machine.h"
 #include "ui/widget.h"
 
 namespace {
 
 constexpr int kLines = 2000;
 
-// A headless machine whose C: drive is a fresh temporary directory.
-class ScratchMachine {
- public:
-  ScratchMachine() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orv-bench-XXXXXX").string();
-    dir_ = mkdtemp(pattern.data());
-    host::Options options;
-    options.headless = true;
-    options.clock = "1994-06-15 09:30:00";
-    options.drives.push_back({'C', dir_});
-    options.host_cwd = dir_;
-    machine_ = std::make_unique<host::Machine>(options);
-    host::attach(machine_.get());
-  }
-  ~ScratchMachine() {
-    host::attach(nullptr);
-    machine_.reset();
-    std::filesystem::remove_all(dir_);
-  }
-  void write(const std::string& name, const std::string& text) const {
-    FILE* f = std::fopen((std::filesystem::path(dir_) / name).c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
-
- private:
-  std::string dir_;
-  std::unique_ptr<host::Machine> machine_;
-};
+void write(const ScratchMachine& m, const std::string& name, const std::string& text) {
+  FILE* f = std::fopen((m.dir() / name).c_str(), "wb");
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
 
 void BM_ViewerLoad(benchmark::State& state) {
   ScratchMachine m;
   std::string text;
   for (int i = 0; i < kLines; ++i) text += std::string(40, char('a' + i % 26)) + "\r\n";
-  m.write("BIG.TXT", text);
+  write(m, "BIG.TXT", text);
   window_list_init();
   char_height = 16;
   set_video_mode(18);

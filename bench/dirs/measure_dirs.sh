@@ -67,26 +67,12 @@ script paged PAGED $((paged / 5))
 script huge HUGE 20 3000000
 printf 'key ESC\nkey ENTER\n' >"$work/idle.txt"
 
-now_ns() { date +%s%N; }
-# median_ns CMD...: the median wall time of RUNS runs, in nanoseconds.
-median_ns() {
-  i=0
-  : >"$work/times"
-  while [ "$i" -lt "$runs" ]; do
-    t0=$(now_ns)
-    "$@" >/dev/null 2>&1
-    t1=$(now_ns)
-    echo $((t1 - t0)) >>"$work/times"
-    i=$((i + 1))
-  done
-  sort -n "$work/times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
-}
+. "$(dirname "$0")/../lib.sh"
 run() { (cd "$work/run" && exec "$binary" --headless --script "$work/$1.txt"); }
 peak_kb() {  # peak resident set of one run, in KiB
   (cd "$work/run" && /usr/bin/time -f '%M' "$binary" --headless --script "$work/$1.txt" \
     2>&1 >/dev/null | tail -1)
 }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
 
 ls_big=$(median_ns ls -f "$work/run/LARGE")
 empty=$(median_ns run empty)

@@ -45,21 +45,8 @@ script() {
 script plain ""
 script view yes
 
-now_ns() { date +%s%N; }
-median_ns() {
-  i=0
-  : >"$work/times"
-  while [ "$i" -lt "$runs" ]; do
-    t0=$(now_ns)
-    "$@" >/dev/null 2>&1
-    t1=$(now_ns)
-    echo $((t1 - t0)) >>"$work/times"
-    i=$((i + 1))
-  done
-  sort -n "$work/times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
-}
+. "$(dirname "$0")/../lib.sh"
 run() { (cd "$work/run" && exec "$binary" --headless --script "$work/$1.txt"); }
-ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
 
 (cd "$work/run" && "$binary" --headless --script "$work/view.txt") >/dev/null 2>&1 ||
   { echo "measure_viewer: the viewing run failed"; exit 1; }
