@@ -15,7 +15,8 @@ PACKAGES=(
   libfreetype-dev xfonts-75dpi xfonts-base fonts-spleen  # the proportional fonts and fallbacks
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libncurses-dev                           # the companions' text-mode forms
-  xvfb xauth xdotool x11-apps python3      # the window smoke test
+  xvfb xauth xdotool x11-apps x11-utils    # the window smoke tests (xwd, xwininfo)
+  python3                                  # the include-edge check, random-input runs, picture checks
   clang libclang-rt-14-dev                 # the sanitizer stage and libFuzzer
   desktop-file-utils man-db                # checks of the desktop entry and man page
   dpkg-dev file                            # the Debian package (cpack -G DEB, dpkg-shlibdeps)
