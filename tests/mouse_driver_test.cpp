@@ -220,6 +220,11 @@ TEST(MouseDriver, ListenerHearsMovesButtonsAndWheel) {
   d.wheel(-3);
   d.wheel(0);
   d.set_buttons(0);
+  d.place(5, 5);  // mapped anew, not moved: not heard, but reported
+  int16_t dx, dy;
+  d.motion(&dx, &dy);
+  EXPECT_EQ(dx, 5 - 160);  // from the reset place: no report was read since
+  EXPECT_EQ(dy, 5 - 100);
   ASSERT_EQ(heard.size(), 4u);
   using K = MouseDriver::Event::Kind;
   EXPECT_EQ(heard[0].kind, K::kMove);

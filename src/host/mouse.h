@@ -59,6 +59,9 @@ class MouseDriver {
   // Host side.
   void move_relative(int dx, int dy);
   void move_to(int x, int y);
+  // The host pointer where it is, mapped anew (the picture changed size):
+  // like move_to, but nobody moved it, so the listener is not told.
+  void place(int x, int y) { target_ = host_ = {x, y}; }
   void set_buttons(uint16_t bits);
   void wheel(int steps);
   // A mode set: the position is clamped to the new screen at once.

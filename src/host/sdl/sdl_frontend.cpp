@@ -278,7 +278,9 @@ bool SdlFrontend::pump(Machine& machine) {
     picture_w_ = w;
     picture_h_ = h;
     if (pointer_known_ && !captured_) {
-      seamless_to(pointer_x_, pointer_y_, machine);
+      // Not a motion of the person's (a screensaver must not end on it).
+      auto [x, y] = sdl::window_to_picture(pointer_x_, pointer_y_, window_picture(), w, h);
+      machine.mouse().place(x, y);
       show_host_pointer(pointer_x_, pointer_y_, machine);
     }
   }
