@@ -72,6 +72,16 @@ class FileManagerTest : public DesktopFixture {
   static int16_t click(Window* w, int16_t code) {
     return static_cast<int16_t>(fm_handler(w, code, nullptr) - HANDLER_BIAS);
   }
+  // A new window on directory text `text` with the third slot selected,
+  // which must be `entry`; nullptr when no window opens.
+  static Window* open_selecting(const char* text, const char* entry) {
+    Window* w = fm_open();
+    if (!w) return nullptr;
+    show_dir(w, text);
+    EXPECT_EQ(slots(w)[2], entry);
+    list(w).selected = 2;
+    return w;
+  }
 
   // A stand-in program that appends "NAME <working directory> a|b|" to LOG.TXT.
   void install_logger(const std::string& file, const std::string& name) {
@@ -373,11 +383,8 @@ TEST_F(FileManagerTest, ProgramsRunInTheShownDirectoryAndAltTOpensAPromptThere) 
   for (const char* text : kSubTexts) {
     SCOPED_TRACE(text);
     remove_file("LOG.TXT");
-    Window* w = fm_open();
+    Window* w = open_selecting(text, "TOOL.COM");
     ASSERT_NE(w, nullptr);
-    show_dir(w, text);
-    ASSERT_EQ(slots(w)[2], "TOOL.COM");
-    list(w).selected = 2;
     EXPECT_EQ(char_key(w, 13), FM_OPEN);
     EXPECT_EQ(scan_key(w, SCAN_ALT_T), FM_PROMPT);
     EXPECT_EQ(read_file("LOG.TXT"),
@@ -394,11 +401,8 @@ TEST_F(FileManagerTest, BatchFilesRunThroughTheInterpreterAndWaitForAKey) {
   for (const char* text : kSubTexts) {
     SCOPED_TRACE(text);
     remove_file("LOG.TXT");
-    Window* w = fm_open();
+    Window* w = open_selecting(text, "GO.BAT");
     ASSERT_NE(w, nullptr);
-    show_dir(w, text);
-    ASSERT_EQ(slots(w)[2], "GO.BAT");
-    list(w).selected = 2;
     input().key("SPACE");  // "Press any key to return to shell."
     EXPECT_EQ(click(w, FM_OPEN), FM_OPEN);
     // COMMAND.COM gets the batch file by a path that holds from SUB.
