@@ -79,12 +79,13 @@ struct Status {
   time_t mtime;
 };
 
-DirListing::Entry entry(uint32_t index, uint8_t attributes, const Status* st) {
+// With `times` false the time and date are left for the caller.
+DirListing::Entry entry(uint32_t index, uint8_t attributes, const Status* st, bool times = true) {
   DirListing::Entry e{};
   e.index = index;
   e.attributes = attributes;
   if (st) {
-    dos_time_date(st->mtime, &e.time, &e.date);
+    if (times) dos_time_date(st->mtime, &e.time, &e.date);
     e.size = S_ISREG(st->mode) ? static_cast<uint32_t>(std::min<uint64_t>(st->size, 0xFFFFFFFFu)) : 0;
   } else {
     e.date = (1 << 5) | 1;  // 1 January 1980
@@ -172,17 +173,12 @@ const std::string& name_at(const SearchState& s, size_t position) {
 void probe_entries(const EntryProbe& probe, const DirTable& table,
                    std::vector<DirListing::Entry>* out) {
   const uint32_t n = static_cast<uint32_t>(table.entries.size());
-  std::vector<DirListing::Entry> all(n);
+  std::vector<Status> status(n);
+  std::vector<uint8_t> attributes(n);
   std::vector<uint8_t> found(n, 0);
   auto part = [&](uint32_t from, uint32_t to) {
-    for (uint32_t i = from; i < to; ++i) {
-      Status st;
-      uint8_t attributes;
-      if (probe.probe(table.entries[i].host_name.c_str(), &st, &attributes)) {
-        all[i] = entry(i, attributes, &st);
-        found[i] = 1;
-      }
-    }
+    for (uint32_t i = from; i < to; ++i)
+      found[i] = probe.probe(table.entries[i].host_name.c_str(), &status[i], &attributes[i]);
   };
   constexpr uint32_t kPerThread = 2048;
   const uint32_t threads =
@@ -197,9 +193,25 @@ void probe_entries(const EntryProbe& probe, const DirTable& table,
     part(0, std::min(n, step));
     for (std::thread& w : workers) w.join();
   }
+  // Local time takes a lock of the C library, so the times are converted
+  // here, after the threads, and once for each run of entries of the same
+  // second.
   out->reserve(n);
-  for (uint32_t i = 0; i < n; ++i)
-    if (found[i]) out->push_back(all[i]);
+  time_t last = 0;
+  uint16_t last_time = 0, last_date = 0;
+  bool have_last = false;
+  for (uint32_t i = 0; i < n; ++i) {
+    if (!found[i]) continue;
+    DirListing::Entry e = entry(i, attributes[i], &status[i], false);
+    if (!have_last || status[i].mtime != last) {
+      dos_time_date(status[i].mtime, &last_time, &last_date);
+      last = status[i].mtime;
+      have_last = true;
+    }
+    e.time = last_time;
+    e.date = last_date;
+    out->push_back(e);
+  }
 }
 
 bool matches(const SearchState& s, size_t position) {
