@@ -16,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libncurses-dev                           # the companions' text-mode forms
   xvfb xauth xdotool x11-apps x11-utils    # the window smoke tests (xwd, xwininfo)
+  openbox                                  # a window manager for the fullscreen test
   python3                                  # the include-edge check, random-input runs, picture checks
   clang libclang-rt-14-dev                 # the sanitizer stage and libFuzzer
   desktop-file-utils man-db                # checks of the desktop entry and man page

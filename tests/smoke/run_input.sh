@@ -9,16 +9,22 @@
 #      release at once) on its slot in the row of minimised windows restores it;
 #   4. F11 covers the display with the whole picture, letterboxed; a second
 #      F11 gives the window back with the whole picture, not a crop.
-# Then Esc and Enter leave with status 0. Exits 77 (skipped) only when Xvfb
-# is not installed.
+# Then Esc and Enter leave with status 0. With a fourth argument, that
+# window manager runs on the display first (fullscreen is then its job).
+# Exits 77 (skipped) only when Xvfb, or the window manager asked for, is
+# not installed.
 #
-# usage: run_input.sh ORVANDEL RUNTIME_DIR XWD_PIXELS.py
+# usage: run_input.sh ORVANDEL RUNTIME_DIR XWD_PIXELS.py [WINDOW_MANAGER]
 set -u
 binary=$1
 runtime=$2
 pixels=$3
+manager=${4:-}
+if [ -n "$manager" ] && ! command -v "$manager" >/dev/null 2>&1; then
+  echo "input: $manager is not installed; skipped"; exit 77
+fi
 
-for tool in Xvfb xdotool xwd xwininfo python3; do
+for tool in Xvfb xdotool xwd xwininfo xprop python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     if [ "$tool" = Xvfb ]; then echo "input: Xvfb is not installed; skipped"; exit 77; fi
     echo "input: $tool is missing"; exit 1
@@ -28,8 +34,10 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-input-XXXXXX")
 xvfb_pid=
 app_pid=
+wm_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
@@ -63,6 +71,17 @@ while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); do
 [ -s "$work/display" ] || { echo "input: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
 DISPLAY=:$(cat "$work/display")
 export DISPLAY
+if [ -n "$manager" ]; then
+  HOME=$work "$manager" >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  # Up once it announces itself on the root window.
+  i=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    i=$((i + 1))
+    [ $i -ge 100 ] && { cat "$work/wm.log"; fail "$manager did not come up"; }
+    sleep 0.1
+  done
+fi
 
 (cd "$work/run" && exec "$binary" --scale 1) >"$work/out.log" 2>&1 &
 app_pid=$!
