@@ -167,18 +167,22 @@ TEST_F(DosBoxTest, ComGetsItsTailAndWorkingDirectoryOnAMappedDrive) {
   EXPECT_NE(text_screen().find("Running TWO.COM in DOSBox"), std::string::npos) << text_screen();
 }
 
+// C:\ holds R:'s directory, so DOSBox's C: is read-only as a whole; a
+// writable directory on C: is mounted on its own.
 TEST_F(DosBoxTest, MzExeWritesItsFileAndReturnCode) {
   if (!install("WRITER.EXE", "WRITER.EXE")) GTEST_SKIP() << "no DOSBox or NASM";
+  make_dir("WORK");
+  enter("C:\\WORK");
   ASSERT_EQ(exec("C:\\WRITER.EXE", ""), 0);
-  EXPECT_EQ(read_file("EXEFILE.TXT"), "EXE ran");
+  EXPECT_EQ(read_file("WORK/EXEFILE.TXT"), "EXE ran");
   EXPECT_EQ(dos_get_return_code(), 3);
   // Without an extension on the host, with its execute bit: we list it as
   // WRITER.EXE, a name the engine does not see there.
-  remove_file("EXEFILE.TXT");
+  remove_file("WORK/EXEFILE.TXT");
   ASSERT_TRUE(install("WRITER.EXE", "SUB/writer"));
   fs::permissions(host_path("SUB/writer"), fs::perms::owner_all);
   ASSERT_EQ(exec("C:\\SUB\\WRITER.EXE", ""), 0);
-  EXPECT_EQ(read_file("EXEFILE.TXT"), "EXE ran");
+  EXPECT_EQ(read_file("WORK/EXEFILE.TXT"), "EXE ran");
   EXPECT_EQ(dos_get_return_code(), 3);
 }
 
@@ -204,12 +208,15 @@ TEST_F(DosBoxTest, OurAliasesNameWhatTheyNameForUs) {
   EXPECT_EQ(dos_get_return_code(), 0);
 }
 
-TEST_F(DosBoxTest, ReadOnlyDriveStaysUnwritten) {
+TEST_F(DosBoxTest, ReadOnlyDriveStaysUnwrittenThroughEveryLetter) {
   if (!install("TAIL.COM", "rdrive/TAIL.COM")) GTEST_SKIP() << "no DOSBox or NASM";
-  enter("R:\\");
-  ASSERT_EQ(exec("R:\\TAIL.COM", "x"), 0);
-  EXPECT_EQ(dos_get_return_code(), 1);  // it could not make OUT.TXT
-  EXPECT_FALSE(file_exists("rdrive/OUT.TXT"));
+  for (const char* dir : {"R:\\", "C:\\RDRIVE"}) {
+    SCOPED_TRACE(dir);
+    enter(dir);
+    ASSERT_EQ(exec("R:\\TAIL.COM", "x"), 0);
+    EXPECT_EQ(dos_get_return_code(), 1);  // it could not make OUT.TXT
+    EXPECT_FALSE(file_exists("rdrive/OUT.TXT"));
+  }
 }
 
 }  // namespace

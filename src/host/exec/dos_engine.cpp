@@ -289,34 +289,89 @@ EngineRun::~EngineRun() {
   fs::remove_all(scratch_, ec);  // removes the links, never what they point at
 }
 
-char EngineRun::free_letter() {
+bool EngineRun::letter_used(char letter) const {
+  bool used = letter == scratch_letter_;
+  for (const Mount& m : mounts_) used = used || m.letter == letter;
+  return used;
+}
+
+char EngineRun::free_letter() const {
   // From Y: down, past our drives; Z: is the engine's own.
-  for (char letter = 'Y'; letter >= 'D'; --letter) {
-    bool used = letter == scratch_letter_;
-    for (const Mount& m : mounts_) used = used || m.letter == letter;
-    if (!used) return letter;
+  for (char letter = 'Y'; letter >= 'D'; --letter)
+    if (!letter_used(letter)) return letter;
+  return 0;
+}
+
+// DOSBox takes several CD-ROM drives only under letters in one run (C: to
+// E:, say): a further one goes just after or before those there are.
+bool EngineRun::cdrom_letter_fits(char letter) const {
+  char low = 0, high = 0;
+  for (const Mount& m : mounts_) {
+    if (!m.read_only) continue;
+    if (!low || m.letter < low) low = m.letter;
+    if (!high || m.letter > high) high = m.letter;
   }
+  return !low || letter == high + 1 || letter == low - 1;
+}
+
+char EngineRun::free_cdrom_letter() const {
+  for (char letter = 'Y'; letter >= 'D'; --letter)
+    if (!letter_used(letter) && cdrom_letter_fits(letter)) return letter;
   return 0;
 }
 
 std::string EngineRun::mount_new(const std::string& host) {
-  char letter = free_letter();
+  const bool read_only = in_read_only(host) || reaches_read_only(host);
+  char letter = read_only ? free_cdrom_letter() : free_letter();
   if (!letter) return "";
-  mounts_.push_back({letter, host});
+  mounts_.push_back({letter, host, read_only});
   return std::string(1, letter) + ":\\";
+}
+
+bool EngineRun::in_read_only(const std::string& host) const {
+  std::error_code ec;
+  const std::string path = fs::weakly_canonical(host, ec).string();
+  std::vector<std::string> parts;
+  for (const std::string& root : read_only_roots_)
+    if (components_below(root, path, &parts)) return true;
+  return false;
+}
+
+bool EngineRun::reaches_read_only(const std::string& host) const {
+  std::error_code ec;
+  const std::string path = fs::weakly_canonical(host, ec).string();
+  std::vector<std::string> parts;
+  for (const std::string& root : read_only_roots_)
+    if (components_below(path, root, &parts)) return true;
+  return false;
 }
 
 std::string EngineRun::link_in_scratch(const std::string& host, const std::string& dos_name) {
   std::string name = dos_name;
   // Our alias, unless the scratch directory holds that name already.
-  if (!is_valid_83(name) || fs::exists(fs::symlink_status(scratch_ + "/" + name))) {
+  if (!is_valid_83(name) || fs::exists(fs::symlink_status(scratch_ + "/" + name)) ||
+      fs::exists(fs::symlink_status(scratch_ + "/R/" + name))) {
     size_t dot = dos_name.rfind('.');
     name = "ORVL" + std::to_string(++links_) + (dot == std::string::npos ? "" : dos_name.substr(dot));
   }
+  // A link to a read-only file goes where the engine cannot write through it.
+  std::string dir = scratch_;
+  char letter = scratch_letter_;
+  if (in_read_only(host)) {
+    dir = scratch_ + "/R";
+    if (!read_only_links_letter_) {
+      read_only_links_letter_ = free_cdrom_letter();
+      if (!read_only_links_letter_) return "";
+      std::error_code made;
+      fs::create_directory(dir, made);
+      mounts_.push_back({read_only_links_letter_, dir, true});
+    }
+    letter = read_only_links_letter_;
+  }
   std::error_code ec;
-  fs::create_symlink(host, scratch_ + "/" + name, ec);
+  fs::create_symlink(host, dir + "/" + name, ec);
   if (ec) return "";
-  return std::string(1, scratch_letter_) + ":\\" + name;
+  return std::string(1, letter) + ":\\" + name;
 }
 
 std::string EngineRun::engine_path(const std::string& host_raw, bool is_dir) {
@@ -340,6 +395,10 @@ std::string EngineRun::engine_path(const std::string& host_raw, bool is_dir) {
       parent = parent == "/" ? "/" + parts[i] : parent + "/" + parts[i];
       path += (i ? "\\" : "") + upper_ascii(parts[i]);
     }
+    // A drive mounted read-only for a read-only directory it holds is no
+    // way to reach a writable place: that place gets a mount of its own.
+    const std::string dir = is_dir ? host : fs::path(host).parent_path().string();
+    if (same && m.read_only && !in_read_only(host) && !reaches_read_only(dir)) continue;
     if (same) return path;
   }
   if (is_dir) return mount_new(host);
@@ -425,12 +484,29 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
 
   // Our drives under their letters, each through a link whose path the
   // engine's command line takes as it is.
-  for (const DriveOption& d : parse_drive_map(dos.drive_map_environment())) {
+  const std::vector<DriveOption> drives = parse_drive_map(dos.drive_map_environment());
+  for (const DriveOption& d : drives) {
+    std::error_code ec;
+    if (d.read_only) read_only_roots_.push_back(fs::weakly_canonical(normal(d.host_dir), ec).string());
+  }
+  std::string left_out;
+  for (const DriveOption& d : drives) {
     struct stat st {};
     const std::string root = normal(d.host_dir.empty() ? "/" : d.host_dir);
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;  // no disk in it
+    // A drive that holds a read-only drive's directory (C:, the host root,
+    // holds them all) is not mounted whole: what the program needs of it is
+    // mounted on its own below.
+    if (!d.read_only && reaches_read_only(root)) continue;
+    if (d.read_only && !cdrom_letter_fits(d.letter)) {
+      left_out += std::string(left_out.empty() ? "" : ", ") + d.letter + ":";
+      continue;
+    }
     mounts_.push_back({d.letter, root, d.read_only, d.letter == 'A' || d.letter == 'B'});
   }
+  if (!left_out.empty() && message)
+    *message = "DOSBox takes read-only drives only under adjacent letters: " + left_out +
+               " left out.";
   drive_count_ = mounts_.size();
   scratch_letter_ = free_letter();
   if (!scratch_letter_) return fail(DOSERR_NO_MEMORY, "No drive letter is free for DOSBox.");
@@ -446,7 +522,9 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
   const bool named_as_host = upper_ascii(fs::path(program).filename().string()) == program_dos_name;
   const std::string exe = named_as_host ? engine_path(program, false)
                                         : link_in_scratch(program, program_dos_name);
-  if (cwd.empty() || exe.empty()) return fail(DOSERR_NO_MEMORY, "No drive letter is free for DOSBox.");
+  if (cwd.empty() || exe.empty())
+    return fail(DOSERR_NO_MEMORY, "No drive letter is free for DOSBox (read-only places need "
+                                  "letters beside the read-only drives).");
   const std::string args = rewrite_tail(tail, upper_ascii(cwd) != upper_ascii(our_cwd));
   program_name_ = program_dos_name;
 

@@ -5,13 +5,19 @@
 // An EngineRun is one start of the engine. prepare() makes a scratch
 // directory and in it:
 //   C, D, ...     links to the host directories of our drives, mounted under
-//                 the same letters (read-only drives as CD-ROM drives, which
-//                 DOSBox never writes);
+//                 the same letters: read-only drives as CD-ROM drives, which
+//                 DOSBox never writes (it takes several only under adjacent
+//                 letters); a drive that holds a read-only drive's directory
+//                 (C:, the host root) is left out, and the places the program
+//                 needs on it get mounts of their own;
 //   M1, M2, ...   links to further host directories, mounted under free
 //                 letters, where our path names an entry by one of our 8.3
-//                 aliases: DOSBox makes its own aliases, which need not be
-//                 ours, so such a directory becomes the root of a drive;
-//   NAME~1.EXE    a link to a program or file whose own name is an alias;
+//                 aliases (DOSBox makes its own aliases, which need not be
+//                 ours), or where a writable directory lies on a drive
+//                 mounted read-only for what it holds;
+//   NAME~1.EXE    a link to a program or file whose own name is an alias
+//                 (in R\, a CD-ROM of its own, when it lies on a read-only
+//                 drive);
 //   ORVRUN.BAT    mounts the drives, clears the screen, enters the
 //                 program's drive and directory, starts it with its command
 //                 tail, records its ERRORLEVEL in ORVRC.TXT and ends the
@@ -128,14 +134,23 @@ class EngineRun {
   // links as needed. "" when no free letter is left.
   std::string engine_path(const std::string& host, bool is_dir);
   std::string mount_new(const std::string& host);
-  char free_letter();
+  bool letter_used(char letter) const;
+  char free_letter() const;
+  bool cdrom_letter_fits(char letter) const;
+  char free_cdrom_letter() const;
   std::string link_in_scratch(const std::string& host, const std::string& dos_name);
+  // Read-only drives' directories: `host` lies in one, or holds one (so a
+  // mount of it must be read-only as a whole).
+  bool in_read_only(const std::string& host) const;
+  bool reaches_read_only(const std::string& host) const;
   std::string rewrite_tail(const std::string& tail, bool cwd_moved);
 
   DosKernel* dos_ = nullptr;
   std::string scratch_;
   size_t drive_count_ = 0;  // the first mounts are our drives
   char scratch_letter_ = 0;
+  char read_only_links_letter_ = 0;  // the CD-ROM of links to read-only files
+  std::vector<std::string> read_only_roots_;  // canonical
   std::vector<Mount> mounts_;
   std::vector<std::string> argv_;
   std::vector<std::string> env_;
