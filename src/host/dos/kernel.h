@@ -192,7 +192,11 @@ class DosKernel {
                                             const std::shared_ptr<const DirTable>& table);
 
   // streams.cpp
-  bool valid(DosFile* file);  // one of our open streams (else error 6)
+  // One of our open streams (else error 6); the stream of the call before
+  // is known without a lookup, as a byte-at-a-time reader calls again.
+  bool valid(DosFile* file) { return (file && file == last_valid_) || look_up(file); }
+  bool look_up(DosFile* file);
+  [[gnu::noinline]] int fgetc_rest(DosFile* file);
   bool refill(DosFile* file);  // a read-only stream's next bytes; false at the end or on an error
   void settle(DosFile* file);
 

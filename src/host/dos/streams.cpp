@@ -136,8 +136,7 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
   return f;
 }
 
-bool DosKernel::valid(DosFile* file) {
-  if (file && file == last_valid_) return true;
+bool DosKernel::look_up(DosFile* file) {
   if (file && files_.count(file)) {
     last_valid_ = file;
     return true;
@@ -171,6 +170,20 @@ int DosKernel::fclose(DosFile* file) {
 }
 
 int DosKernel::fgetc(DosFile* file) {
+  // The common case first: the stream of the call before, reading, with an
+  // ordinary byte in its buffer.
+  if (file && file == last_valid_ && file->fd >= 0 && file->at < file->end) {
+    const int c = file->buffer[file->at];
+    if (!file->text || (c != '\r' && c != kCtrlZ)) {
+      ++file->at;
+      return c;
+    }
+  }
+  return fgetc_rest(file);
+}
+
+// Everything but the common case, apart so that the common one stays small.
+int DosKernel::fgetc_rest(DosFile* file) {
   if (!valid(file)) return DOS_EOF;
   if (!file->readable) {
     file->flags |= DOSFILE_ERROR;
