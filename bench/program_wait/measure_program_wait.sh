@@ -1,9 +1,9 @@
 #!/bin/sh
 # CPU cost of the shell while a program it started sleeps waiting for a key:
 # a host program WAITKEY (`read`) is started from the Run dialog, then the
-# shell's CPU time (from /proc/PID/schedstat) is taken over SECONDS, once in
-# the SDL window under Xvfb (keys typed with xdotool) and once headless
-# under a script. Reports each as a share of one core; the goal is under
+# shell's CPU time (all its threads, from /proc/PID/task/*/schedstat) is
+# taken over SECONDS, once in the SDL window under Xvfb (keys typed with
+# xdotool) and once headless under a script. Reports each as a share of one core; the goal is under
 # 0.5%.
 #
 # usage: measure_program_wait.sh ORVANDEL RUNTIME_DIR [SECONDS]   (default 10)
@@ -25,7 +25,9 @@ cp -R "$runtime/." "$work/run"
 printf '#!/bin/sh\nread answer\n' > "$work/run/WAITKEY"
 chmod +x "$work/run/WAITKEY"
 
-cpu_ns() { awk '{print $1}' "/proc/$app_pid/schedstat"; }
+cpu_ns() {  # time on a CPU of all the process's threads, in nanoseconds
+  cat /proc/"$app_pid"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f", t }'
+}
 share() {  # nanoseconds over $seconds as a percentage of one core
   awk -v ns="$1" -v s="$seconds" 'BEGIN { printf "%.2f%%", ns / (s * 1e7) }'
 }
@@ -40,8 +42,8 @@ measure() {  # waits for WAITKEY under the shell, then measures
   share $((after - before))
 }
 
-# Headless, scripted: `wait` polls while the program sleeps (25 ms each).
-polls=$(( (seconds + 3) * 40 ))
+# Headless, scripted: `wait` polls while the program sleeps (50 ms each).
+polls=$(( (seconds + 3) * 20 ))
 cat > "$work/script.txt" <<SCRIPT
 wait 10
 key ENTER

@@ -97,7 +97,7 @@ namespace {
 constexpr int kWindowBlockMs = 50;
 constexpr int kWindowPollMs = 10;
 constexpr int kScriptedBusyPollMs = 5;
-constexpr int kScriptedIdlePollMs = 25;
+constexpr int kScriptedIdlePollMs = 50;
 constexpr int kHeadlessPollMs = 100;
 
 // The text of a small /proc file into `buffer`; its length, 0 when unread.
