@@ -219,6 +219,29 @@ TEST_F(ScriptRunTest, ClickIsSeenAsPressAndReleaseAtItsPlace) {
   EXPECT_EQ(g_presses, "1@300,50 0@300,50 2@290,55 0@290,55 ");
 }
 
+// Stands in for a started program: while it runs, the driver's changes go
+// to the program and the shell reads no counters. Counts the polls until
+// the key after the mouse lines arrives.
+int g_program_polls = 0;
+int program_shell() {
+  host::Machine& m = host::machine();
+  dos_key_waiting();  // the first ask starts the script
+  m.set_program_running(true);
+  for (g_program_polls = 0; !m.keyboard().has_key() && g_program_polls < 100000; ++g_program_polls)
+    m.poll(false);
+  m.set_program_running(false);
+  for (;;)
+    if (dos_read_key() == 0x1B) dos_terminate(0);
+}
+
+TEST_F(ScriptRunTest, MouseLinesWhileAProgramRunsWaitForNoShellRead) {
+  EXPECT_EQ(run("click 300 50\nmouse-move -10 5\nmouse-down right\nmouse-up right\nkey ESC\n",
+                program_shell),
+            0);
+  // Each of the five mouse states would otherwise wait out its grace.
+  EXPECT_LT(g_program_polls, host::ScriptPlayer::kMouseGracePolls);
+}
+
 // Counts the different seconds it sees; at Esc, ends with 0 when the time
 // is 10:00:05.
 int g_seconds_seen = 0;

@@ -91,6 +91,7 @@ class Machine {
   void hold_script(bool held) { script_held_ = held; }
   // While a started program runs, its runner polls: no idle waits then.
   void set_program_running(bool running) { program_running_ = running; }
+  bool program_running() const { return program_running_; }
   // Blocks for host input (used by a DOS key read that must wait).
   void wait_for_input();
 

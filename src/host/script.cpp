@@ -288,9 +288,13 @@ bool ScriptPlayer::still_busy(Machine& machine) {
       return true;
     case Op::MouseMove:
     case Op::MouseTo:  // seen once the shell has read the motion counters
+      // A started program is handed each change as it is made (or has none
+      // of it), and nobody reads the counters meanwhile: no grace to wait.
+      if (machine.program_running()) return false;
       if (machine.mouse().motion_reads() != mark_) return false;
       return --polls_left_ > 0;
     default:  // buttons: seen at any driver call
+      if (machine.program_running()) return false;
       if (machine.mouse().reads() != mark_) return false;
       return --polls_left_ > 0;
   }
