@@ -382,6 +382,28 @@ TEST_F(ExecTest, ProgramInMouseModeReceivesClicksAndWheel) {
   EXPECT_EQ(line, hex("\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<65;10;5M"));
 }
 
+// A program that closed its input channel (or ended with input still on its
+// way) does not take the machine down: what the channel cannot take is lost.
+TEST_F(ExecTest, InputForAClosedChannelIsDropped) {
+  install("readkeys", "READKEYS.COM");
+  write_file("DEAF.COM", "#!/bin/sh\neval \"exec $ORVANDEL_INPUT_FD<&-\"\nexec ./READKEYS.COM 1\n");
+  fs::permissions(host_path("DEAF.COM"), fs::perms::owner_all);
+  int stage = 0;
+  machine().set_frontend(std::make_unique<HookFrontend>([this, &stage](host::Machine& m) {
+    if (stage == 0 && m.adapter().text_line(0) == "ready") {
+      m.mouse().move_to(72, 64);  // the channel hears it: nobody reads there
+      m.mouse().set_buttons(1);
+      m.mouse().set_buttons(0);
+      press("a");
+      stage = 1;
+      return true;
+    }
+    return false;
+  }));
+  ASSERT_EQ(exec("C:\\DEAF.COM", ""), 0);
+  EXPECT_EQ(machine().adapter().text_line(1), "keys: 61");
+}
+
 // The screensaver ends on what a terminal never passes on: Shift alone,
 // pointer motion, a click.
 TEST_F(ExecTest, ScreensaverEndsOnAModifierMotionOrClick) {

@@ -40,6 +40,8 @@ WIDTH, HEIGHT = 640, 480
 # Desktop items: 40 x 35 boxes at (20 + 60 i, 20).
 ITEM_CENTRES = [(40 + 60 * i, 37) for i in range(4)]
 RUN, FILE_MANAGER, CONTROL_PANEL, CLOCK = range(4)
+# The "No" button of the "Exit to dos?" question.
+EXIT_NO = (115, 75)
 
 PLAIN_KEYS = ["ENTER", "ESC", "TAB", "SHIFT+TAB", "BACKSPACE", "SPACE", "UP", "DOWN", "LEFT",
               "RIGHT", "HOME", "END", "PGUP", "PGDN", "INS", "DEL", "a", "y", "n", "c", "v",
@@ -60,6 +62,11 @@ class Script:
 
     def key(self, name):
         self.lines.append("key " + name)
+        # Esc (or Alt+F4 with no window) and then Enter would end the shell
+        # at once; most runs answer a possible exit question with a click on
+        # its "No" (or on whatever lies there when no question came).
+        if name in ("ESC", "ALT+F4") and self.rng.random() < 0.9:
+            self.click(*EXIT_NO)
 
     def click(self, x, y):
         self.lines.append("click %d %d" % (x, y))
@@ -147,11 +154,7 @@ class Script:
         population = [m for m, _ in moves]
         weights = [w for _, w in moves]
         for _ in range(steps):
-            # Esc (or Alt+F4 with no window) and then Enter would end the
-            # shell at once; most runs answer a possible exit question "No".
             self.rng.choices(population, weights)[0]()
-            if self.rng.random() < 0.9 and self.lines[-1] in ("key ESC", "key ALT+F4"):
-                self.key("n")
         return "\n".join(self.lines) + "\n"
 
 

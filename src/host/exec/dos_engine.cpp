@@ -598,6 +598,7 @@ pid_t EngineRun::spawn() const {
   // The engine gets a session of its own: no terminal of ours, and the
   // whole of it can be ended at once.
   ::setsid();
+  ::signal(SIGPIPE, SIG_DFL);  // the machine ignores it; the engine gets the default
   if (::chdir(scratch_.c_str()) != 0) ::_exit(127);
   int null_in = ::open("/dev/null", O_RDONLY);
   int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

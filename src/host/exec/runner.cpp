@@ -325,7 +325,11 @@ class Child {
 
 }  // namespace
 
-ProgramRunner::ProgramRunner(Machine& machine) : machine_(machine) {}
+// A program that ends, or closes its input channel, with input still on its
+// way must not take the machine down with it: a write nobody reads fails
+// with EPIPE instead of raising SIGPIPE. Started programs get the default
+// back (see the child's set-up).
+ProgramRunner::ProgramRunner(Machine& machine) : machine_(machine) { ::signal(SIGPIPE, SIG_IGN); }
 ProgramRunner::~ProgramRunner() = default;
 
 std::string ProgramRunner::translate_argument(const std::string& word) {
