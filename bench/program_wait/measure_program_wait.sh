@@ -42,8 +42,8 @@ measure() {  # waits for WAITKEY under the shell, then measures
   share $((after - before))
 }
 
-# Headless, scripted: `wait` polls while the program sleeps (50 ms each).
-polls=$(( (seconds + 3) * 20 ))
+# Headless, scripted: `wait` polls while the program sleeps (30 ms each).
+polls=$(( (seconds + 3) * 33 ))
 cat > "$work/script.txt" <<SCRIPT
 wait 10
 key ENTER

@@ -223,6 +223,16 @@ bool ScriptPlayer::untaken(Machine& machine) const {
   return current_->op == Op::Key && machine.keyboard().keys_read() == mark_;
 }
 
+bool ScriptPlayer::counts_polls() const {
+  return busy_ && current_ && current_->op != Op::Key && current_->op != Op::Break;
+}
+
+bool ScriptPlayer::in_mouse_grace() const {
+  if (!busy_ || !current_) return false;
+  const Op op = current_->op;
+  return op == Op::MouseMove || op == Op::MouseTo || op == Op::MouseDown || op == Op::MouseUp;
+}
+
 int ScriptPlayer::current_line() const {
   if (busy_ && current_) return current_->line;
   return next_ < commands_.size() ? commands_[next_].line : 0;

@@ -64,6 +64,11 @@ class ScriptPlayer {
   bool step(Machine& machine);
   // Every command has been played and its effect seen by the shell.
   bool finished() const { return next_ == commands_.size() && !busy_; }
+  // True while the command being played passes with polls (a `wait`, an
+  // `advance`, a mouse state's grace), not with something the shell does.
+  bool counts_polls() const;
+  // True while a mouse state waits for the shell to ask the driver.
+  bool in_mouse_grace() const;
   // True when what is left could only have happened with the shell running
   // (commands not reached, or a key not read yet).
   bool has_unplayed_lines(Machine& machine) const;

@@ -91,13 +91,16 @@ namespace {
 // How long the loop blocks on the pseudo-terminal (and the window's input,
 // where the front-end has a descriptor for it) when nothing happened: the
 // program's output, its end and host input wake it anyway. A window without
-// such a descriptor is pumped on a short timer so typing feels immediate;
-// while a script waits for a busy program the loop looks again soon; each
-// idle pass is one of a script's `wait` polls.
+// such a descriptor is pumped on a short timer so typing feels immediate.
+// Under a script, a pass is one of the script's polls: short while it waits
+// for a busy program, a little longer while it counts polls (`wait`,
+// `advance`), none at all for a mouse state's grace (a started program
+// never reads our mouse), long while it waits for the program to read a key.
 constexpr int kWindowBlockMs = 50;
 constexpr int kWindowPollMs = 10;
-constexpr int kScriptedBusyPollMs = 5;
-constexpr int kScriptedIdlePollMs = 50;
+constexpr int kScriptedBusyMs = 5;
+constexpr int kScriptedPollMs = 30;
+constexpr int kScriptedKeyWaitMs = 50;
 constexpr int kHeadlessPollMs = 100;
 
 // The text of a small /proc file into `buffer`; its length, 0 when unread.
@@ -588,6 +591,7 @@ void ProgramRunner::run_terminal(int master, pid_t session, const std::function<
   Terminal terminal(machine_.adapter());
   InputRouting routing(machine_, terminal, master, channel);
   Keyboard& keyboard = machine_.keyboard();
+  const std::string engine = engine_settings().binary;  // for the script's busy check
   bool hung_up = false;
   char buffer[4096];
   // Reads what the program wrote; false once the terminal has hung up.
@@ -633,13 +637,19 @@ void ProgramRunner::run_terminal(int master, pid_t session, const std::function<
     // A script waits while the program (or anything it started) is running
     // or in disk wait, or has the DOS engine running; it goes on once they
     // all sleep, e.g. for a key.
-    const bool busy = machine_.script() && program_tree_busy(session, engine_settings().binary);
+    const bool busy = machine_.script() && program_tree_busy(session, engine);
     machine_.hold_script(busy);
     machine_.poll(activity);
     machine_.hold_script(false);
-    if (!activity) {
+    // A key the script has just queued goes to the program at once.
+    if (!activity && !keyboard.has_key() && !keyboard.break_pending()) {
       const int input = machine_.frontend().input_fd();
-      int timeout = machine_.script() ? (busy ? kScriptedBusyPollMs : kScriptedIdlePollMs)
+      const ScriptPlayer* script = machine_.script();
+      // A started program never reads our mouse: its grace passes at once.
+      int timeout = script ? (busy                        ? kScriptedBusyMs
+                              : script->in_mouse_grace() ? 0
+                              : script->counts_polls()   ? kScriptedPollMs
+                                                         : kScriptedKeyWaitMs)
                     : !machine_.frontend().windowed() ? kHeadlessPollMs
                     : input >= 0                      ? kWindowBlockMs
                                                       : kWindowPollMs;
