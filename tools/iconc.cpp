@@ -12,6 +12,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "iconlib.h"
 
@@ -22,13 +23,15 @@ bool write_png(const char* path, const std::vector<uint32_t>& rgba, unsigned siz
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
+  // Made before the jump point, so a libpng error that jumps back to it
+  // skips no constructor and the row is still freed.
+  std::vector<png_byte> row(size * 4);
   bool ok = png && info && !setjmp(png_jmpbuf(png));
   if (ok) {
     png_init_io(png, f);
     png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    std::vector<png_byte> row(size * 4);
     for (unsigned y = 0; y < size; ++y) {
       for (unsigned x = 0; x < size; ++x)
         for (unsigned c = 0; c < 4; ++c) row[x * 4 + c] = png_byte(rgba[y * size + x] >> (24 - 8 * c));
