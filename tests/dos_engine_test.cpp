@@ -69,6 +69,51 @@ TEST(EngineConfig, WrittenOnceAndThenLeftToTheUser) {
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
 }
 
+// Sets an environment variable for one scope (unset for nullptr).
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(EngineConfig, LivesInTheUsersConfigurationDirectoryNeverInASharedOne) {
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/home/anna/.cfg");
+    EXPECT_EQ(host::engine_config_path(), "/home/anna/.cfg/orvandel/dosbox.conf");
+  }
+  ScopedEnv xdg("XDG_CONFIG_HOME", "relative/ignored");
+  {
+    ScopedEnv home("HOME", "/home/bert");
+    EXPECT_EQ(host::engine_config_path(), "/home/bert/.config/orvandel/dosbox.conf");
+  }
+  ScopedEnv home("HOME", nullptr);  // then the password database's home, not /tmp
+  EXPECT_EQ(host::engine_config_path().rfind("/tmp", 0), std::string::npos)
+      << host::engine_config_path();
+  std::string error;
+  EXPECT_FALSE(host::ensure_engine_config("", &error));
+  EXPECT_NE(error.find("no home directory"), std::string::npos) << error;
+}
+
+TEST(EngineSettings, TimeLimitFromTheEnvironmentKeepsTheOptionsRange) {
+  const struct {
+    const char* text;
+    int seconds;
+  } cases[] = {{"60", 60}, {"1", 1}, {"86400", 86400}, {"0", 0}, {"86401", 0},
+               {"99999999999999999999", 0}, {"-5", 0}, {"12x", 0}, {"", 0}};
+  for (const auto& c : cases) {
+    ScopedEnv limit("ORVANDEL_ENGINE_LIMIT", c.text);
+    EXPECT_EQ(host::EngineSettings::from_environment().time_limit_seconds, c.seconds) << c.text;
+  }
+}
+
 // 4B00h with a command tail, as the launcher makes it. The fixture keeps
 // the engine's configuration in the temporary directory.
 class EngineTest : public MachineTest {

@@ -21,6 +21,7 @@
 #include "host/dos/kernel.h"
 #include "host/dos/names.h"
 #include "host/exec/runner.h"
+#include "host/places.h"
 #include "platform/dos.h"
 
 namespace host {
@@ -172,7 +173,13 @@ EngineSettings EngineSettings::from_environment() {
   EngineSettings s;
   if (const char* binary = std::getenv("ORVANDEL_DOS_ENGINE"); binary && *binary) s.binary = binary;
   if (const char* headless = std::getenv("ORVANDEL_HEADLESS")) s.headless = std::strcmp(headless, "1") == 0;
-  if (const char* limit = std::getenv("ORVANDEL_ENGINE_LIMIT")) s.time_limit_seconds = std::atoi(limit);
+  if (const char* limit = std::getenv("ORVANDEL_ENGINE_LIMIT")) {
+    // The same range as --dos-engine-limit; anything else means no limit.
+    char* end = nullptr;
+    const long seconds = std::strtol(limit, &end, 10);
+    s.time_limit_seconds = end != limit && *end == '\0' && seconds >= 1 && seconds <= 86400
+                               ? static_cast<int>(seconds) : 0;
+  }
   return s;
 }
 
@@ -184,18 +191,17 @@ std::vector<std::string> EngineSettings::environment() const {
 }
 
 std::string engine_config_path() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  std::string base;
-  if (xdg && *xdg == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return base + "/orvandel/dosbox.conf";
+  // Never a shared directory such as /tmp: another user could plant a file
+  // whose [autoexec] runs as us. No home, no configuration of ours.
+  const std::string base = xdg_directory("XDG_CONFIG_HOME", ".config");
+  return base.empty() ? "" : base + "/orvandel/dosbox.conf";
 }
 
 bool ensure_engine_config(const std::string& path, std::string* error) {
+  if (path.empty()) {
+    if (error) *error = "no home directory for dosbox.conf: DOSBox starts with its own settings";
+    return false;
+  }
   std::error_code ec;
   if (fs::exists(path, ec)) return true;
   fs::create_directories(fs::path(path).parent_path(), ec);
