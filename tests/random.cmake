@@ -5,7 +5,7 @@
 # run scripts/random_runs.sh for longer runs by hand.
 if(ORVANDEL_SANITIZE)
   find_package(Python3 REQUIRED COMPONENTS Interpreter)
-  set(ORVANDEL_RANDOM_RUNS 4 CACHE STRING "Random-input runs per suite entry")
+  set(ORVANDEL_RANDOM_RUNS 6 CACHE STRING "Random-input runs per suite entry")
   set(slot 0)
   foreach(binary orvandel orvandelf orvandel orvandelf)
     add_test(NAME random_inputs_${slot}
