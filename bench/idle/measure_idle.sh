@@ -6,28 +6,23 @@
 #
 # usage: measure_idle.sh ORVANDEL RUNTIME_DIR [SECONDS]   (default 10)
 set -u
-binary=$1
+binary=$(realpath "$1")  # started from inside the copy of the runtime directory
 runtime=$2
 seconds=${3:-10}
 
 command -v Xvfb >/dev/null 2>&1 || { echo "measure_idle: Xvfb is not installed"; exit 77; }
+. "$(dirname "$0")/../../tests/smoke/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-idle-XXXXXX")
-xvfb_pid=
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 cp -R "$runtime/." "$work/run"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-xvfb_pid=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+xvfb_start measure_idle "$work" || exit 1
 
 (cd "$work/run" && exec "$binary") >/dev/null 2>&1 &
 app_pid=$!

@@ -12,12 +12,12 @@ binary=$(realpath "$1")
 runtime=$(realpath "$2")
 seconds=${3:-10}
 
+. "$(dirname "$0")/../../tests/smoke/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-wait-XXXXXX")
-xvfb_pid=
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -68,12 +68,7 @@ wait "$app_pid"
 app_pid=
 
 if command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-  xvfb_pid=$!
-  i=0
-  while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-  DISPLAY=:$(cat "$work/display")
-  export DISPLAY
+  xvfb_start measure_program_wait "$work" || exit 1
   (cd "$work/run" && exec "$binary") >/dev/null 2>&1 &
   app_pid=$!
   sleep 2

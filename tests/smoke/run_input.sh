@@ -31,14 +31,14 @@ for tool in Xvfb xdotool xwd xwininfo xprop python3; do
   fi
 done
 
+. "$(dirname "$0")/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-input-XXXXXX")
-xvfb_pid=
 app_pid=
 wm_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
   [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -64,13 +64,7 @@ if [ "$first" = 50 ]; then mode=6; else mode=50; fi
 EOS
 chmod +x "$work/run/PREFTOOL.COM"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-[ -s "$work/display" ] || { echo "input: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+xvfb_start input "$work" || exit 1
 if [ -n "$manager" ]; then
   HOME=$work "$manager" >"$work/wm.log" 2>&1 &
   wm_pid=$!

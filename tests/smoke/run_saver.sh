@@ -18,12 +18,12 @@ for tool in Xvfb xdotool xwd xwininfo python3; do
   fi
 done
 
+. "$(dirname "$0")/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-saver-XXXXXX")
-xvfb_pid=
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -38,13 +38,7 @@ cp -R "$runtime/." "$work/run" || fail "cannot copy $runtime"
 printf '50\r\n1\r\n8\r\n15\r\n7\r\n7\r\n1\r\n8\r\n15\r\n0\r\n15\r\n8\r\n3\r\n15\r\n0\r\n15\r\n11\r\n0\r\n15\r\n8\r\n1\r\n2\r\nSTARS.EXE\r\n' \
   >"$work/run/setup.ini"
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-[ -s "$work/display" ] || { echo "saver: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+xvfb_start saver "$work" || exit 1
 
 (cd "$work/run" && exec "$binary" --scale 1) >"$work/out.log" 2>&1 &
 app_pid=$!

@@ -17,26 +17,19 @@ for tool in Xvfb xdotool xwd python3; do
   fi
 done
 
+. "$(dirname "$0")/xvfb.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-smoke-XXXXXX")
-xvfb_pid=
 app_pid=
 cleanup() {
   [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  xvfb_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
 
 cp -R "$runtime/." "$work/run" || { echo "smoke: cannot copy $runtime"; exit 1; }
 
-# A free display: Xvfb picks the number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-i=0
-while [ ! -s "$work/display" ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-[ -s "$work/display" ] || { echo "smoke: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-DISPLAY=:$(cat "$work/display")
-export DISPLAY
+xvfb_start smoke "$work" || exit 1
 
 (cd "$work/run" && exec "$binary" --scale 1) >"$work/out.log" 2>&1 &
 app_pid=$!
