@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
@@ -201,7 +202,7 @@ class CaptionFitTest : public DesktopFixture, public ::testing::WithParamInterfa
         [this, &seen](host::Machine& m) {
           seen = true;
           check_window(window_list[window_count - 1]);
-          m.keyboard().push(27, 0x01);
+          m.keyboard().push(KEY_ESC, SCAN_ESC);
         },
         [](host::Machine&) {
           return window_count > 0 && window_list[window_count - 1]->modeless == 0;
@@ -343,22 +344,22 @@ TEST_P(CaptionFitTest, MessageBoxes) {
     auto top_box = [](host::Machine&) {
       return window_count > 0 && window_list[window_count - 1]->modeless == 0;
     };
-    input().then([](host::Machine& m) { m.keyboard().push(0, 0x3B); }, top_box);
+    input().then([](host::Machine& m) { m.keyboard().push(KEY_EXTENDED, SCAN_F1); }, top_box);
     input().then(
         [this, &help_shown](host::Machine& m) {
           ++help_shown;
           check_window(window_list[window_count - 1]);
-          m.keyboard().push(27, 0x01);
+          m.keyboard().push(KEY_ESC, SCAN_ESC);
         },
         [](host::Machine&) {
           return window_count > 1 && std::strcmp(window_list[window_count - 1]->title, "Info") == 0;
         });
-    input().then([](host::Machine& m) { m.keyboard().push(27, 0x01); }, top_box);
+    input().then([](host::Machine& m) { m.keyboard().push(KEY_ESC, SCAN_ESC); }, top_box);
     show_error_code(2);
     EXPECT_EQ(help_shown, 1) << "the help box was shown";
   }
   check_box([this] {  // "Exit to dos?" from the main loop, answered with Esc
-    keyboard().push(27, 0x01);
+    keyboard().push(KEY_ESC, SCAN_ESC);
     main_loop_pass();
   });
   check_box(show_about_box);
