@@ -12,14 +12,7 @@ seconds=${3:-10}
 
 command -v Xvfb >/dev/null 2>&1 || { echo "measure_idle: Xvfb is not installed"; exit 77; }
 . "$(dirname "$0")/../../tests/smoke/xvfb.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-idle-XXXXXX")
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+window_session idle
 cp -R "$runtime/." "$work/run"
 
 xvfb_start measure_idle "$work" || exit 1

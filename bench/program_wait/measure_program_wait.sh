@@ -13,14 +13,7 @@ runtime=$(realpath "$2")
 seconds=${3:-10}
 
 . "$(dirname "$0")/../../tests/smoke/xvfb.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-wait-XXXXXX")
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+window_session wait
 cp -R "$runtime/." "$work/run"
 printf '#!/bin/sh\nread answer\n' > "$work/run/WAITKEY"
 chmod +x "$work/run/WAITKEY"

@@ -24,24 +24,9 @@ if [ -n "$manager" ] && ! command -v "$manager" >/dev/null 2>&1; then
   echo "input: $manager is not installed; skipped"; exit 77
 fi
 
-for tool in Xvfb xdotool xwd xwininfo xprop python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    if [ "$tool" = Xvfb ]; then echo "input: Xvfb is not installed; skipped"; exit 77; fi
-    echo "input: $tool is missing"; exit 1
-  fi
-done
-
 . "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-input-XXXXXX")
-app_pid=
-wm_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+window_tools input Xvfb xdotool xwd xwininfo xprop python3
+window_session input
 # ORV_INPUT_SHOT=FILE keeps the last screenshot of a failing run.
 fail() {
   echo "input: $*"

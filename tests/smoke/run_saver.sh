@@ -11,22 +11,9 @@ binary=$1
 runtime=$2
 pixels=$3
 
-for tool in Xvfb xdotool xwd xwininfo python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    if [ "$tool" = Xvfb ]; then echo "saver: Xvfb is not installed; skipped"; exit 77; fi
-    echo "saver: $tool is missing"; exit 1
-  fi
-done
-
 . "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-saver-XXXXXX")
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+window_tools saver Xvfb xdotool xwd xwininfo python3
+window_session saver
 fail() {
   echo "saver: $*"
   cat "$work/out.log" 2>/dev/null

@@ -10,22 +10,9 @@ binary=$1
 runtime=$2
 checker=$3
 
-for tool in Xvfb xdotool xwd python3; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    if [ "$tool" = Xvfb ]; then echo "smoke: Xvfb is not installed; skipped"; exit 77; fi
-    echo "smoke: $tool is missing"; exit 1
-  fi
-done
-
 . "$(dirname "$0")/xvfb.sh"
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-smoke-XXXXXX")
-app_pid=
-cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+window_tools smoke Xvfb xdotool xwd python3
+window_session smoke
 
 cp -R "$runtime/." "$work/run" || { echo "smoke: cannot copy $runtime"; exit 1; }
 

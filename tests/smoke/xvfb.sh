@@ -1,4 +1,5 @@
-# An X display of its own for the window tests and benchmarks; sourced.
+# An X display of its own for the window tests and benchmarks, and the
+# scratch directory and clean-up they share; sourced.
 #
 # xvfb_start NAME DIR: starts Xvfb on a free display (Xvfb picks the number
 # and writes it to fd 3) with a 1280x1024 screen in 24-bit colour, its log in
@@ -22,4 +23,32 @@ xvfb_start() {
 xvfb_stop() {
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   xvfb_pid=
+}
+
+# window_tools NAME TOOL...: each tool on the PATH, or "NAME: TOOL is missing"
+# and exit 1; without Xvfb "NAME: Xvfb is not installed; skipped" and exit 77.
+window_tools() {
+  window_name=$1
+  shift
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+      if [ "$tool" = Xvfb ]; then echo "$window_name: Xvfb is not installed; skipped"; exit 77; fi
+      echo "$window_name: $tool is missing"; exit 1
+    fi
+  done
+}
+
+# window_session NAME: a scratch directory in $work; on exit the program
+# ($app_pid), a window manager ($wm_pid), the display and $work go.
+window_session() {
+  work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-$1-XXXXXX")
+  app_pid=
+  wm_pid=
+  trap window_cleanup EXIT
+}
+window_cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
+  xvfb_stop
+  rm -rf "$work"
 }
