@@ -15,6 +15,7 @@
 #include <iterator>
 #include <cstring>
 #include <ctime>
+#include <system_error>
 #include <thread>
 
 #include "host/dos/internal.h"
@@ -188,8 +189,14 @@ void probe_entries(const EntryProbe& probe, const DirTable& table,
   } else {
     std::vector<std::thread> workers;
     const uint32_t step = (n + threads - 1) / threads;
-    for (uint32_t t = 1; t < threads; ++t)
-      workers.emplace_back(part, t * step, std::min(n, (t + 1) * step));
+    for (uint32_t t = 1; t < threads; ++t) {
+      const uint32_t from = t * step, to = std::min(n, (t + 1) * step);
+      try {
+        workers.emplace_back(part, from, to);
+      } catch (const std::system_error&) {
+        part(from, to);  // no thread to be had: this one asks instead
+      }
+    }
     part(0, std::min(n, step));
     for (std::thread& w : workers) w.join();
   }
