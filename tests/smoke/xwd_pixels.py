@@ -32,8 +32,8 @@ def read_xwd(path):
 def main():
     width, height, pixel = read_xwd(sys.argv[1])
     for check in sys.argv[2:]:
-        name, spec = check.split('=', 1)
-        x, y, colours = spec.split(',', 2)
+        name, point = check.split('=', 1)
+        x, y, colours = point.split(',', 2)
         negate = colours.startswith('!')
         wanted = {tuple(int(c[i:i + 2], 16) for i in (0, 2, 4))
                   for c in colours.lstrip('!').split('/')}
