@@ -1,39 +1,30 @@
 # The real SDL window under Xvfb, driven with xdotool (skipped without Xvfb).
-if(ORVANDEL_WITH_SDL)
-  add_test(NAME smoke_sdl_window
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/smoke/run_smoke.sh
+# window_test(NAME SCRIPT CHECKER [ARG...]): one such run of smoke/SCRIPT
+# with the program, its runtime directory and smoke/CHECKER; one at a time,
+# since they share the display's resources.
+function(window_test name script checker)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/smoke/${script}
             $<TARGET_FILE:orvandel> ${ORVANDEL_RUNTIME_DIR}
-            ${CMAKE_CURRENT_SOURCE_DIR}/smoke/check_xwd.py)
-  set_tests_properties(smoke_sdl_window PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
+            ${CMAKE_CURRENT_SOURCE_DIR}/smoke/${checker} ${ARGN})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
     RESOURCE_LOCK x_display)
+  # The X11, D-Bus and driver libraries SDL loads keep blocks until exit by
+  # design (some from modules already unloaded, which no suppression can
+  # name); the window's own code is covered by leak checks everywhere else.
+  if(ORVANDEL_SANITIZE)
+    set_tests_properties(${name} PROPERTIES
+      ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+  endif()
+endfunction()
+
+if(ORVANDEL_WITH_SDL)
+  window_test(smoke_sdl_window run_smoke.sh check_xwd.py)
   # A mode trip, a click on the minimised row and fullscreen, with no window
   # manager.
-  add_test(NAME smoke_sdl_input
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/smoke/run_input.sh
-            $<TARGET_FILE:orvandel> ${ORVANDEL_RUNTIME_DIR}
-            ${CMAKE_CURRENT_SOURCE_DIR}/smoke/xwd_pixels.py)
-  set_tests_properties(smoke_sdl_input PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
-    RESOURCE_LOCK x_display)
+  window_test(smoke_sdl_input run_input.sh xwd_pixels.py)
   # The same with a window manager, whose job fullscreen then is.
-  add_test(NAME smoke_sdl_input_wm
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/smoke/run_input.sh
-            $<TARGET_FILE:orvandel> ${ORVANDEL_RUNTIME_DIR}
-            ${CMAKE_CURRENT_SOURCE_DIR}/smoke/xwd_pixels.py openbox)
-  set_tests_properties(smoke_sdl_input_wm PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
-    RESOURCE_LOCK x_display)
+  window_test(smoke_sdl_input_wm run_input.sh xwd_pixels.py openbox)
   # The screensaver ends on Shift alone and on motion, not on its own start.
-  add_test(NAME smoke_sdl_saver
-    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/smoke/run_saver.sh
-            $<TARGET_FILE:orvandel> ${ORVANDEL_RUNTIME_DIR}
-            ${CMAKE_CURRENT_SOURCE_DIR}/smoke/xwd_pixels.py)
-  set_tests_properties(smoke_sdl_saver PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
-    RESOURCE_LOCK x_display)
-endif()
-# The X11, D-Bus and driver libraries SDL loads keep blocks until exit by
-# design (some from modules already unloaded, which no suppression can
-# name); the window's own code is covered by leak checks everywhere else.
-if(ORVANDEL_WITH_SDL AND ORVANDEL_SANITIZE)
-  set_tests_properties(smoke_sdl_window smoke_sdl_input smoke_sdl_input_wm smoke_sdl_saver
-    PROPERTIES
-    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::detect_leaks=0")
+  window_test(smoke_sdl_saver run_saver.sh xwd_pixels.py)
 endif()

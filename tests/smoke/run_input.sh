@@ -134,19 +134,7 @@ expect "fullscreen" 1280x1024 -root top_bar=640,10,000000 bottom_bar=640,1015,00
 key F11
 expect "windowed again" 640x480 window desktop=300,240,$desktop clock_title=600,450,$grey
 
-# Esc asks "Exit to dos?", Enter answers [Yes].
-for attempt in 1 2 3; do
-  kill -0 "$app_pid" 2>/dev/null || break
-  xdotool key --clearmodifiers Escape
-  sleep 1.5
-  kill -0 "$app_pid" 2>/dev/null && xdotool key --clearmodifiers Return
-  i=0
-  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-done
-kill -0 "$app_pid" 2>/dev/null && fail "orvandel did not exit after Esc, Enter"
-wait "$app_pid"
-status=$?
-app_pid=
+window_quit || fail "orvandel did not exit after Esc, Enter"
 [ "$status" -eq 0 ] || fail "exit status $status, expected 0"
 echo "input: mode trip, click on the minimised row and fullscreen as expected"
 exit 0

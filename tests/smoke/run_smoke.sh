@@ -31,23 +31,9 @@ sleep 2  # start-up paints the desktop
 xwd -silent -id "$window" >"$work/shot.xwd" || { echo "smoke: xwd failed"; exit 1; }
 python3 "$checker" "$work/shot.xwd" "$work/run/setup.ini" || { cat "$work/out.log"; exit 1; }
 
-# Esc asks "Exit to dos?", Enter answers with the default [Yes]. On a slow
-# machine the question may not be up yet when Enter arrives (Enter then
-# opens a desktop item instead), so the pair is tried up to three times.
-for attempt in 1 2 3; do
-  kill -0 "$app_pid" 2>/dev/null || break
-  xdotool key --clearmodifiers Escape
-  sleep 1.5
-  kill -0 "$app_pid" 2>/dev/null && xdotool key --clearmodifiers Return
-  i=0
-  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-done
-if kill -0 "$app_pid" 2>/dev/null; then
+if ! window_quit; then
   echo "smoke: orvandel did not exit after Esc, Enter"; cat "$work/out.log"; exit 1
 fi
-wait "$app_pid"
-status=$?
-app_pid=
 if [ "$status" -ne 0 ]; then
   echo "smoke: exit status $status, expected 0"; cat "$work/out.log"; exit 1
 fi

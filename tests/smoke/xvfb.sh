@@ -52,3 +52,23 @@ window_cleanup() {
   xvfb_stop
   rm -rf "$work"
 }
+
+# window_quit: Esc asks "Exit to dos?", Enter answers with the default [Yes].
+# On a slow machine the question may not be up yet when Enter arrives (Enter
+# then opens a desktop item instead), so the pair is tried up to three
+# times. Returns 1 while the program still runs; else its status is in
+# $status and $app_pid is cleared.
+window_quit() {
+  for attempt in 1 2 3; do
+    kill -0 "$app_pid" 2>/dev/null || break
+    xdotool key --clearmodifiers Escape
+    sleep 1.5
+    kill -0 "$app_pid" 2>/dev/null && xdotool key --clearmodifiers Return
+    i=0
+    while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+  done
+  kill -0 "$app_pid" 2>/dev/null && return 1
+  wait "$app_pid"
+  status=$?
+  app_pid=
+}
