@@ -617,17 +617,11 @@ pid_t EngineRun::spawn() const {
   ::_exit(127);
 }
 
-uint8_t EngineRun::return_code() const {
+std::optional<uint8_t> EngineRun::recorded_code() const {
   std::ifstream in(scratch_ + "/" + kCodeFile);
   int code = -1;
-  if (!(in >> code) || code < 0 || code > 255) return 255;
+  if (!(in >> code) || code < 0 || code > 255) return std::nullopt;
   return static_cast<uint8_t>(code);
-}
-
-bool EngineRun::recorded() const {
-  std::ifstream in(scratch_ + "/" + kCodeFile);
-  int code = -1;
-  return static_cast<bool>(in >> code) && code >= 0 && code <= 255;
 }
 
 std::string EngineRun::log() const {
@@ -657,7 +651,7 @@ std::optional<uint8_t> run_dos_program(DosKernel& dos, const std::string& progra
                  " seconds and was ended.";
     return 255;
   }
-  return run.return_code();
+  return run.recorded_code().value_or(255);
 }
 
 }  // namespace host

@@ -110,11 +110,9 @@ class EngineRun {
   // Forks the engine with its output in the scratch directory; -1 (with
   // errno) when it could not be started.
   pid_t spawn() const;
-  // The program's return code as the batch file recorded it; 255 when it
+  // The program's return code as the batch file recorded it; none when it
   // was not recorded (the engine was closed, or the program never ran).
-  uint8_t return_code() const;
-  // True when the batch file got to record a return code.
-  bool recorded() const;
+  std::optional<uint8_t> recorded_code() const;
   // What the engine wrote on its standard output and error.
   std::string log() const;
 

@@ -550,15 +550,15 @@ uint16_t ProgramRunner::run_engine(const std::string& program, const std::string
   machine_.frontend().hand_over(true);
   wait_for_engine(child, settings);
   machine_.frontend().hand_over(false);
-  if (child.exit_status() != 0 && !run.recorded()) {
+  const std::optional<uint8_t> code = run.recorded_code();
+  if (child.exit_status() != 0 && !code) {
     // The engine gave up before the program ran (no display, a bad
     // configuration): what it said is the user's only clue.
     std::string log = run.log();
     if (log.size() > 600) log = log.substr(log.size() - 600);
     machine_.write_console(("DOSBox ended without running the program:\n" + log + "\n").c_str());
   }
-  return_code_ = run.recorded() ? static_cast<uint16_t>(DOS_END_NORMAL << 8 | run.return_code())
-                                : static_cast<uint16_t>(0xFF);
+  return_code_ = code ? static_cast<uint16_t>(DOS_END_NORMAL << 8 | *code) : static_cast<uint16_t>(0xFF);
   return DOSERR_NONE;
 }
 
