@@ -376,8 +376,7 @@ bool SdlFrontend::key_down(const SDL_KeyboardEvent& key, Machine& machine) {
       machine.keyboard().push(press.key.ch, press.key.scan);
       return true;
     case sdl::KeyPress::Kind::kText:
-      text_scan_ = press.scan;
-      if (!key.repeat) machine.keyboard().note_press();
+      text_scan_ = press.scan;  // the text event's push counts the press
       return false;
     case sdl::KeyPress::Kind::kBreak:
       machine.keyboard().press_break();
