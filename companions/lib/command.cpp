@@ -1,9 +1,5 @@
 #include "command.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -12,6 +8,7 @@
 
 #include "host/dos/names.h"
 #include "host/exec/dos_engine.h"
+#include "host/exec/process.h"
 #include "host/exec/runner.h"
 
 namespace companion {
@@ -64,40 +61,34 @@ std::string dos_time(uint16_t t) {
 
 bool run_host_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& directory, const std::vector<std::string>& environment) {
-  std::vector<std::string> argv_strings{program};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env_strings = host::program_environment(environment);
-  std::vector<char*> argv, envp;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  int report[2];
-  if (::pipe(report) != 0) return false;
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    ::close(report[0]);
-    ::close(report[1]);
-    return false;
-  }
-  if (pid == 0) {
-    ::close(report[0]);
-    ::fcntl(report[1], F_SETFD, FD_CLOEXEC);
-    if (::chdir(directory.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
-    const char fail = 1;
-    (void)!::write(report[1], &fail, 1);
-    ::_exit(127);
-  }
-  ::close(report[1]);
-  char failed = 0;
-  const bool started = ::read(report[0], &failed, 1) != 1;
-  ::close(report[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return started;
+  host::ProcessSpec spec;
+  spec.program = program;
+  spec.arguments = arguments;
+  spec.directory = directory;
+  spec.environment = host::program_environment(environment);
+  host::ChildProcess child;
+  if (!child.start(spec, nullptr)) return false;
+  while (!child.try_reap()) child.wait(-1);
+  return true;
 }
+
+namespace {
+
+// COMMAND.COM's side of a DOS engine run: messages go to its output, and
+// it has nothing to keep going while the engine runs.
+class CommandEngineHost : public host::EngineHost {
+ public:
+  explicit CommandEngineHost(std::ostream& out) : out_(out) {}
+  void say(const std::string& text) override { out_ << text << "\n" << std::flush; }
+  void overran(int seconds) override {
+    say("The DOS program did not end within " + std::to_string(seconds) + " seconds and was ended.");
+  }
+
+ private:
+  std::ostream& out_;
+};
+
+}  // namespace
 
 CommandInterpreter::CommandInterpreter(host::DosKernel& dos, std::ostream& out, ProgramRunner runner)
     : dos_(dos), out_(out), runner_(std::move(runner)) {
@@ -316,10 +307,10 @@ void CommandInterpreter::run_program(const std::string& name, const std::string&
     out_ << "Running " << host::upper_ascii(dos_path.substr(dos_path.find_last_of("\\:") + 1))
          << " in DOSBox...\n";
     out_.flush();
-    std::string message;
-    auto code = host::run_dos_program(dos_, *host, args, host::EngineSettings::from_environment(), &message);
-    if (!message.empty()) out_ << message << "\n";
-    last_code_ = code ? *code : 255;
+    CommandEngineHost engine_host(out_);
+    const host::EngineOutcome outcome =
+        host::run_in_engine(dos_, *host, args, host::EngineSettings::from_environment(), engine_host);
+    last_code_ = outcome.code ? *outcome.code : 255;
     return;
   }
   for (std::string& w : words) {

@@ -223,14 +223,27 @@ bool ScriptPlayer::untaken(Machine& machine) const {
   return current_->op == Op::Key && machine.keyboard().keys_read() == mark_;
 }
 
-bool ScriptPlayer::counts_polls() const {
-  return busy_ && current_ && current_->op != Op::Key && current_->op != Op::Break;
+bool ScriptPlayer::is_mouse_state(Op op) {
+  return op == Op::MouseMove || op == Op::MouseTo || op == Op::MouseDown || op == Op::MouseUp;
 }
 
-bool ScriptPlayer::in_mouse_grace() const {
-  if (!busy_ || !current_) return false;
+int ScriptPlayer::block_beside_program_ms(bool program_busy) const {
+  constexpr int kBusyMs = 5, kCountedPollMs = 30, kKeyWaitMs = 50;
+  if (program_busy) return kBusyMs;
+  if (!busy_ || !current_ || current_->op == Op::Key || current_->op == Op::Break) return kKeyWaitMs;
+  return is_mouse_state(current_->op) ? 0 : kCountedPollMs;
+}
+
+// A mouse state is seen once the shell has asked the driver for it (the
+// motion counters for motion, any call for buttons), or a few polls later
+// for a shell that is not reading the mouse just then. A started program is
+// handed each change as it is made (or has none of it), and nobody reads
+// the counters meanwhile: no grace to wait.
+bool ScriptPlayer::mouse_state_seen(Machine& machine) const {
+  if (machine.program_running()) return true;
   const Op op = current_->op;
-  return op == Op::MouseMove || op == Op::MouseTo || op == Op::MouseDown || op == Op::MouseUp;
+  const bool motion = op == Op::MouseMove || op == Op::MouseTo;
+  return (motion ? machine.mouse().motion_reads() : machine.mouse().reads()) != mark_;
 }
 
 int ScriptPlayer::current_line() const {
@@ -296,17 +309,8 @@ bool ScriptPlayer::still_busy(Machine& machine) {
       machine.clock().advance(1);
       --polls_left_;
       return true;
-    case Op::MouseMove:
-    case Op::MouseTo:  // seen once the shell has read the motion counters
-      // A started program is handed each change as it is made (or has none
-      // of it), and nobody reads the counters meanwhile: no grace to wait.
-      if (machine.program_running()) return false;
-      if (machine.mouse().motion_reads() != mark_) return false;
-      return --polls_left_ > 0;
-    default:  // buttons: seen at any driver call
-      if (machine.program_running()) return false;
-      if (machine.mouse().reads() != mark_) return false;
-      return --polls_left_ > 0;
+    default:  // a mouse state
+      return !mouse_state_seen(machine) && --polls_left_ > 0;
   }
 }
 

@@ -64,11 +64,13 @@ class ScriptPlayer {
   bool step(Machine& machine);
   // Every command has been played and its effect seen by the shell.
   bool finished() const { return next_ == commands_.size() && !busy_; }
-  // True while the command being played passes with polls (a `wait`, an
-  // `advance`, a mouse state's grace), not with something the shell does.
-  bool counts_polls() const;
-  // True while a mouse state waits for the shell to ask the driver.
-  bool in_mouse_grace() const;
+  // Beside a started program, how long a poll that found nothing new may
+  // block before the script is played again: briefly while the program is
+  // busy, not at all while a mouse state is played (the program is handed
+  // each change as it is made), a little longer while polls are counted
+  // (`wait`, `advance`), longest while a key waits for the program to read
+  // it or nothing is left.
+  int block_beside_program_ms(bool program_busy) const;
   // True when what is left could only have happened with the shell running
   // (commands not reached, or a key not read yet).
   bool has_unplayed_lines(Machine& machine) const;
@@ -84,6 +86,9 @@ class ScriptPlayer {
  private:
   bool start(Machine& machine, const Command& command);
   bool still_busy(Machine& machine);
+  // The mouse state being played has been seen (see still_busy).
+  bool mouse_state_seen(Machine& machine) const;
+  static bool is_mouse_state(Op op);
   // The command being played is a key or break the machine has not taken.
   bool untaken(Machine& machine) const;
 

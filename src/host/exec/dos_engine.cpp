@@ -1,16 +1,12 @@
 #include "host/exec/dos_engine.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,47 +27,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBatch = "ORVRUN.BAT";
-constexpr const char* kPreset = "ORVSET.COM";
-constexpr const char* kCodeFile = "ORVRC.TXT";
 constexpr const char* kHeadlessConfig = "HEADLESS.CFG";
 constexpr const char* kLog = "ENGINE.LOG";
 
 // mov ax, 4CFFh; int 21h: ends with return code 255.
 constexpr unsigned char kPresetCode[] = {0xB8, 0xFF, 0x4C, 0xCD, 0x21};
-
-constexpr const char* kDefaultConfig =
-    "# DOSBox settings for the DOS programs that Orvandel starts. This file is\n"
-    "# yours to edit; Orvandel writes it only when it is missing. Orvandel\n"
-    "# mounts the drives and starts the program itself: keep [autoexec] for\n"
-    "# commands of your own that should run first (a keyboard layout, say).\n"
-    "\n"
-    "[sdl]\n"
-    "fullscreen=false\n"
-    "# Sharp pixels: OpenGL without bilinear filtering, at twice the size.\n"
-    "output=openglnb\n"
-    "windowresolution=1280x960\n"
-    "# The mouse is captured on a click; Ctrl+F10 lets it go.\n"
-    "autolock=true\n"
-    "sensitivity=100\n"
-    "\n"
-    "[render]\n"
-    "# 4:3, as on a PC monitor.\n"
-    "aspect=true\n"
-    "scaler=normal2x\n"
-    "\n"
-    "[cpu]\n"
-    "core=auto\n"
-    "cputype=auto\n"
-    "# As fast as a real-mode program expects; protected-mode programs get\n"
-    "# all the host can give.\n"
-    "cycles=auto\n"
-    "\n"
-    "[dos]\n"
-    "xms=true\n"
-    "ems=true\n"
-    "umb=true\n"
-    "\n"
-    "[autoexec]\n";
 
 constexpr const char* kHeadlessSettings =
     "[sdl]\n"
@@ -84,11 +44,6 @@ constexpr const char* kHeadlessSettings =
     "mididevice=none\n"
     "[speaker]\n"
     "pcspeaker=false\n";
-
-bool ends_with_com(const std::string& name) {
-  std::string upper = upper_ascii(name);
-  return upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ".COM") == 0;
-}
 
 // Characters the engine's command line and shell take as they are.
 bool plain_host_path(const std::string& path) {
@@ -151,143 +106,6 @@ bool write_file(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
-
-bool is_dos_program(const std::string& host_path, const std::string& dos_name) {
-  unsigned char head[4] = {};
-  int fd = ::open(host_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const ssize_t got = regular ? ::read(fd, head, sizeof head) : 0;
-  ::close(fd);
-  if (!regular) return false;
-  if (got >= 2 && ((head[0] == 'M' && head[1] == 'Z') || (head[0] == 'Z' && head[1] == 'M')))
-    return true;
-  if (!ends_with_com(dos_name) && !ends_with_com(host_path)) return false;
-  const bool elf = got == 4 && std::memcmp(head, "\x7f" "ELF", 4) == 0;
-  const bool script = got >= 2 && head[0] == '#' && head[1] == '!';
-  return !elf && !script;
-}
-
-EngineSettings EngineSettings::from_environment() {
-  EngineSettings s;
-  if (const char* binary = std::getenv("ORVANDEL_DOS_ENGINE"); binary && *binary) s.binary = binary;
-  if (const char* headless = std::getenv("ORVANDEL_HEADLESS")) s.headless = std::strcmp(headless, "1") == 0;
-  if (const char* limit = std::getenv("ORVANDEL_ENGINE_LIMIT")) {
-    // The same range as --dos-engine-limit; anything else means no limit.
-    char* end = nullptr;
-    const long seconds = std::strtol(limit, &end, 10);
-    s.time_limit_seconds = end != limit && *end == '\0' && seconds >= 1 && seconds <= 86400
-                               ? static_cast<int>(seconds) : 0;
-  }
-  return s;
-}
-
-std::vector<std::string> EngineSettings::environment() const {
-  std::vector<std::string> env{"ORVANDEL_DOS_ENGINE=" + binary};
-  if (headless) env.push_back("ORVANDEL_HEADLESS=1");
-  if (time_limit_seconds > 0) env.push_back("ORVANDEL_ENGINE_LIMIT=" + std::to_string(time_limit_seconds));
-  return env;
-}
-
-std::string engine_config_path() {
-  // Never a shared directory such as /tmp: another user could plant a file
-  // whose [autoexec] runs as us. No home, no configuration of ours.
-  const std::string base = xdg_directory("XDG_CONFIG_HOME", ".config");
-  return base.empty() ? "" : base + "/orvandel/dosbox.conf";
-}
-
-bool ensure_engine_config(const std::string& path, std::string* error) {
-  if (path.empty()) {
-    if (error) *error = "no home directory for dosbox.conf: DOSBox starts with its own settings";
-    return false;
-  }
-  std::error_code ec;
-  if (fs::exists(path, ec)) return true;
-  fs::create_directories(fs::path(path).parent_path(), ec);
-  // Written beside and renamed, so a half-written file never stands in for
-  // the user's settings.
-  const std::string temporary = path + ".new";
-  if (!write_file(temporary, kDefaultConfig) || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    if (error) *error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
-}
-
-std::optional<std::string> find_engine(const std::string& binary) {
-  if (binary.empty()) return std::nullopt;
-  auto runnable = [](const std::string& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
-  };
-  if (binary.find('/') != std::string::npos) {
-    if (runnable(binary)) return binary;
-    return std::nullopt;
-  }
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/local/bin:/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');) {
-    std::string candidate = (dir.empty() ? "." : dir) + "/" + binary;
-    if (runnable(candidate)) return candidate;
-  }
-  // Debian puts games in /usr/games, which a user's PATH may leave out.
-  if (runnable("/usr/games/" + binary)) return "/usr/games/" + binary;
-  return std::nullopt;
-}
-
-EngineChild::EngineChild(pid_t pid) : pid_(pid) {
-#ifdef SYS_pidfd_open
-  pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-#endif
-}
-
-EngineChild::~EngineChild() {
-  stop();
-  if (pidfd_ >= 0) ::close(pidfd_);
-}
-
-bool EngineChild::try_reap() {
-  if (reaped_) return true;
-  int status = 0;
-  pid_t r = ::waitpid(pid_, &status, WNOHANG);
-  if (r == pid_) status_ = status;
-  if (r == pid_ || (r < 0 && errno == ECHILD)) reaped_ = true;
-  return reaped_;
-}
-
-void EngineChild::wait(int milliseconds) {
-  if (reaped_) return;
-  if (pidfd_ >= 0) {
-    pollfd p{pidfd_, POLLIN, 0};
-    ::poll(&p, 1, milliseconds);
-    return;
-  }
-  // Without process descriptors (an old kernel): a short sleep at a time.
-  if (milliseconds < 0) {
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    status_ = status;
-    reaped_ = true;
-    return;
-  }
-  ::usleep(static_cast<useconds_t>(std::min(milliseconds, 20)) * 1000);
-}
-
-void EngineChild::stop() {
-  if (try_reap()) return;
-  ::kill(-pid_, SIGTERM);
-  for (int i = 0; i < 50 && !try_reap(); ++i) ::usleep(10000);
-  if (try_reap()) return;
-  ::kill(-pid_, SIGKILL);
-  int status = 0;
-  while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  status_ = status;
-  reaped_ = true;
-}
 
 EngineRun::~EngineRun() {
   if (scratch_.empty()) return;
@@ -460,37 +278,20 @@ std::string EngineRun::rewrite_tail(const std::string& tail, bool cwd_moved) {
   return out;
 }
 
-uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const std::string& tail,
-                            const EngineSettings& settings, std::string* message) {
-  dos_ = &dos;
-  auto fail = [message](uint16_t code, const std::string& why) {
-    if (message) *message = why;
-    return code;
-  };
-  // The tail becomes a line of the batch file: a line break in it would be
-  // a second command for the engine's shell.
-  for (char c : tail)
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t')
-      return fail(DOSERR_INVALID_DATA,
-                  "The command tail holds a control character, which DOSBox cannot pass on.");
-  auto binary = find_engine(settings.binary);
-  if (!binary)
-    return fail(DOSERR_FILE_NOT_FOUND,
-                "DOS programs run in DOSBox, and '" + settings.binary +
-                    "' is not installed here.\nInstall the dosbox package, or name another "
-                    "engine with --dos-engine.");
-
+uint16_t EngineRun::make_scratch(std::string* why) {
   const char* tmp = std::getenv("TMPDIR");
   std::string base = tmp && plain_host_path(tmp) ? tmp : "/tmp";
   std::string pattern = base + "/orvandel-dos-XXXXXX";
-  if (!::mkdtemp(pattern.data()))
-    return fail(DOSERR_NO_MEMORY, "Cannot make a scratch directory in " + base + ": " +
-                                      std::strerror(errno));
+  if (!::mkdtemp(pattern.data())) {
+    *why = "Cannot make a scratch directory in " + base + ": " + std::strerror(errno);
+    return DOSERR_NO_MEMORY;
+  }
   scratch_ = pattern;
+  return DOSERR_NONE;
+}
 
-  // Our drives under their letters, each through a link whose path the
-  // engine's command line takes as it is.
-  const std::vector<DriveOption> drives = parse_drive_map(dos.drive_map_environment());
+std::string EngineRun::plan_drive_mounts() {
+  const std::vector<DriveOption> drives = parse_drive_map(dos_->drive_map_environment());
   for (const DriveOption& d : drives) {
     std::error_code ec;
     if (d.read_only) read_only_roots_.push_back(fs::weakly_canonical(normal(d.host_dir), ec).string());
@@ -510,67 +311,42 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
     }
     mounts_.push_back({d.letter, root, d.read_only, d.letter == 'A' || d.letter == 'B'});
   }
-  if (!left_out.empty() && message)
-    *message = "DOSBox takes read-only drives only under adjacent letters: " + left_out +
-               " left out.";
   drive_count_ = mounts_.size();
-  scratch_letter_ = free_letter();
-  if (!scratch_letter_) return fail(DOSERR_NO_MEMORY, "No drive letter is free for DOSBox.");
+  return left_out;
+}
 
-  char dir[64] = {};
-  std::string our_cwd(1, static_cast<char>('A' + dos.get_drive()));
-  our_cwd += ":\\";
-  if (dos.get_directory(0, dir) == DOSERR_NONE) our_cwd += dir;
-  const std::string cwd = engine_path(dos.current_host_directory(), true);
-  // A program the engine could not start by its host name (an
-  // extension-less file we list as NAME.EXE) goes through a link too.
-  const std::string program_dos_name = last_component(dos.dos_path(program));
-  const bool named_as_host = upper_ascii(fs::path(program).filename().string()) == program_dos_name;
-  const std::string exe = named_as_host ? engine_path(program, false)
-                                        : link_in_scratch(program, program_dos_name);
-  if (cwd.empty() || exe.empty())
-    return fail(DOSERR_NO_MEMORY, "No drive letter is free for DOSBox (read-only places need "
-                                  "letters beside the read-only drives).");
-  const std::string args = rewrite_tail(tail, upper_ascii(cwd) != upper_ascii(our_cwd));
-  program_name_ = program_dos_name;
-
-  std::string bat = "@echo off\r\n";
+uint16_t EngineRun::write_files(const std::string& directory, const std::string& program,
+                                const std::string& tail, std::string* why) {
+  EngineBatchInput batch{{}, directory, program, tail, scratch_letter_};
   int extra = 0;
   for (const Mount& m : mounts_) {
-    // Drives keep their letter as the link's name; further mounts are M1...
+    // Each mount goes through a link whose path the engine's command line
+    // takes as it is. Drives keep their letter as the link's name; further
+    // mounts are M1...
     const bool drive = static_cast<size_t>(&m - mounts_.data()) < drive_count_;
     const std::string link =
         scratch_ + "/" + (drive ? std::string(1, m.letter) : "M" + std::to_string(++extra));
     std::error_code ec;
     fs::create_symlink(m.host, link, ec);
-    if (ec) return fail(DOSERR_NO_MEMORY, "Cannot link " + m.host + " into " + scratch_);
-    bat += "mount " + std::string(1, m.letter) + " " + link +
-           (m.read_only ? " -t cdrom" : m.floppy ? " -t floppy" : "") + " >NUL\r\n";
+    if (ec) {
+      *why = "Cannot link " + m.host + " into " + scratch_;
+      return DOSERR_NO_MEMORY;
+    }
+    batch.mounts.push_back({m.letter, link, m.read_only, m.floppy});
   }
-  // The program starts on a clear screen, as after a PC's own start-up,
-  // not under the engine's banner and our mount commands.
-  bat += "cls\r\n";
-  bat += cwd.substr(0, 2) + "\r\n";
-  bat += "cd " + (cwd.size() > 3 ? cwd.substr(2) : std::string("\\")) + "\r\n";
-  bat += std::string(1, scratch_letter_) + ":\\" + kPreset + "\r\n";
-  std::string doubled;
-  for (char c : args) doubled += c == '%' ? std::string("%%") : std::string(1, c);
-  bat += exe + (doubled.empty() ? "" : " " + doubled) + "\r\n";
-  const std::string code_file = std::string(1, scratch_letter_) + ":\\" + kCodeFile;
-  for (int code = 255; code >= 1; --code)
-    bat += "if errorlevel " + std::to_string(code) + " goto r" + std::to_string(code) + "\r\n";
-  bat += "echo 0 >" + code_file + "\r\ngoto end\r\n";
-  for (int code = 255; code >= 1; --code)
-    bat += ":r" + std::to_string(code) + "\r\necho " + std::to_string(code) + " >" + code_file +
-           "\r\ngoto end\r\n";
-  bat += ":end\r\nexit\r\n";
-  batch_ = bat;
-  if (!write_file(scratch_ + "/" + kBatch, bat) ||
-      !write_file(scratch_ + "/" + kPreset,
-                  std::string(reinterpret_cast<const char*>(kPresetCode), sizeof kPresetCode)))
-    return fail(DOSERR_NO_MEMORY, "Cannot write into " + scratch_);
+  batch_ = engine_batch(batch);
+  if (!write_file(scratch_ + "/" + kBatch, batch_) ||
+      !write_file(scratch_ + "/" + kEnginePreset,
+                  std::string(reinterpret_cast<const char*>(kPresetCode), sizeof kPresetCode))) {
+    *why = "Cannot write into " + scratch_;
+    return DOSERR_NO_MEMORY;
+  }
+  return DOSERR_NONE;
+}
 
-  argv_ = {*binary};
+void EngineRun::build_command(const std::string& binary, const EngineSettings& settings,
+                              std::string* message) {
+  argv_ = {binary};
   std::string config_error;
   const std::string config = engine_config_path();
   if (ensure_engine_config(config, &config_error)) {
@@ -586,39 +362,78 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
   }
   argv_.insert(argv_.end(), {"-c", "mount " + std::string(1, scratch_letter_) + " " + scratch_ + " >NUL",
                              "-c", std::string(1, scratch_letter_) + ":\\" + kBatch});
+}
+
+uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const std::string& tail,
+                            const EngineSettings& settings, std::string* message) {
+  dos_ = &dos;
+  std::string why;
+  auto fail = [message, &why](uint16_t code) {
+    if (message) *message = why;
+    return code;
+  };
+  // The tail becomes a line of the batch file: a line break in it would be
+  // a second command for the engine's shell.
+  for (char c : tail)
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+      why = "The command tail holds a control character, which DOSBox cannot pass on.";
+      return fail(DOSERR_INVALID_DATA);
+    }
+  auto binary = find_engine(settings.binary);
+  if (!binary) {
+    why = "DOS programs run in DOSBox, and '" + settings.binary +
+          "' is not installed here.\nInstall the dosbox package, or name another engine with "
+          "--dos-engine.";
+    return fail(DOSERR_FILE_NOT_FOUND);
+  }
+  if (uint16_t error = make_scratch(&why)) return fail(error);
+
+  const std::string left_out = plan_drive_mounts();
+  if (!left_out.empty() && message)
+    *message = "DOSBox takes read-only drives only under adjacent letters: " + left_out +
+               " left out.";
+  scratch_letter_ = free_letter();
+  if (!scratch_letter_) {
+    why = "No drive letter is free for DOSBox.";
+    return fail(DOSERR_NO_MEMORY);
+  }
+
+  char dir[64] = {};
+  std::string our_cwd(1, static_cast<char>('A' + dos.get_drive()));
+  our_cwd += ":\\";
+  if (dos.get_directory(0, dir) == DOSERR_NONE) our_cwd += dir;
+  const std::string cwd = engine_path(dos.current_host_directory(), true);
+  // A program the engine could not start by its host name (an
+  // extension-less file we list as NAME.EXE) goes through a link too.
+  const std::string program_dos_name = last_component(dos.dos_path(program));
+  const bool named_as_host = upper_ascii(fs::path(program).filename().string()) == program_dos_name;
+  const std::string exe = named_as_host ? engine_path(program, false)
+                                        : link_in_scratch(program, program_dos_name);
+  if (cwd.empty() || exe.empty()) {
+    why = "No drive letter is free for DOSBox (read-only places need letters beside the "
+          "read-only drives).";
+    return fail(DOSERR_NO_MEMORY);
+  }
+  const std::string args = rewrite_tail(tail, upper_ascii(cwd) != upper_ascii(our_cwd));
+  program_name_ = program_dos_name;
+  if (uint16_t error = write_files(cwd, exe, args, &why)) return fail(error);
+  build_command(*binary, settings, message);
   return DOSERR_NONE;
 }
 
-pid_t EngineRun::spawn() const {
-  std::vector<std::string> argv_strings = argv_;
-  std::vector<std::string> env_strings = program_environment(env_);
-  std::vector<char*> argv, envp;
-  for (std::string& s : argv_strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  for (std::string& s : env_strings) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  const std::string log_path = scratch_ + "/" + kLog;
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  // The engine gets a session of its own: no terminal of ours, and the
-  // whole of it can be ended at once.
-  ::setsid();
-  ::signal(SIGPIPE, SIG_DFL);  // the machine ignores it; the engine gets the default
-  if (::chdir(scratch_.c_str()) != 0) ::_exit(127);
-  int null_in = ::open("/dev/null", O_RDONLY);
-  int log = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (null_in >= 0) ::dup2(null_in, 0);
-  if (log >= 0) {
-    ::dup2(log, 1);
-    ::dup2(log, 2);
-  }
-  ::execve(argv[0], argv.data(), envp.data());
-  ::_exit(127);
+bool EngineRun::start(ChildProcess& engine, ChildProcess::Failure* failure) const {
+  ProcessSpec spec;
+  spec.program = argv_.front();
+  spec.arguments.assign(argv_.begin() + 1, argv_.end());
+  spec.environment = program_environment(env_);
+  spec.directory = scratch_;
+  spec.streams = ProcessSpec::Streams::kLog;
+  spec.log = scratch_ + "/" + kLog;
+  return engine.start(spec, failure);
 }
 
 std::optional<uint8_t> EngineRun::recorded_code() const {
-  std::ifstream in(scratch_ + "/" + kCodeFile);
+  std::ifstream in(scratch_ + "/" + kEngineCodeFile);
   int code = -1;
   if (!(in >> code) || code < 0 || code > 255) return std::nullopt;
   return static_cast<uint8_t>(code);
@@ -631,27 +446,72 @@ std::string EngineRun::log() const {
   return text.str();
 }
 
-std::optional<uint8_t> run_dos_program(DosKernel& dos, const std::string& program,
-                                       const std::string& tail, const EngineSettings& settings,
-                                       std::string* message) {
+namespace {
+
+// The host gets the window and keyboard back on every way out of a run,
+// a host that throws from its wait included.
+class HandOver {
+ public:
+  HandOver(EngineHost& host, const std::string& program_name) : host_(host) { host.begin(program_name); }
+  ~HandOver() { host_.end(); }
+  HandOver(const HandOver&) = delete;
+  HandOver& operator=(const HandOver&) = delete;
+
+ private:
+  EngineHost& host_;
+};
+
+// Waits for the engine within the settings' time limit; false when it ran
+// past it and was ended.
+bool wait_within_limit(ChildProcess& engine, const EngineSettings& settings, EngineHost& host) {
+  using namespace std::chrono;
+  const auto deadline = steady_clock::now() + seconds(settings.time_limit_seconds);
+  while (!engine.try_reap()) {
+    int ms = -1;
+    if (settings.time_limit_seconds > 0) {
+      const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+      if (left <= 0) {
+        engine.stop();
+        return false;
+      }
+      ms = static_cast<int>(left);
+    }
+    host.wait(engine, ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+EngineOutcome run_in_engine(DosKernel& dos, const std::string& program, const std::string& tail,
+                            const EngineSettings& settings, EngineHost& host) {
   EngineRun run;
-  if (run.prepare(dos, program, tail, settings, message) != DOSERR_NONE) return std::nullopt;
-  pid_t pid = run.spawn();
-  if (pid < 0) {
-    if (message) *message = "Cannot start " + settings.binary + ": " + std::strerror(errno);
-    return std::nullopt;
+  std::string message;
+  const uint16_t error = run.prepare(dos, program, tail, settings, &message);
+  if (!message.empty()) host.say(message);
+  if (error) return {error, std::nullopt};
+  ChildProcess engine;
+  ChildProcess::Failure failure;
+  if (!run.start(engine, &failure)) {
+    host.say("Cannot start " + settings.binary + ": " + std::strerror(failure.error));
+    return {start_error(failure), std::nullopt};
   }
-  EngineChild child(pid);
-  const int limit_ms = settings.time_limit_seconds > 0 ? settings.time_limit_seconds * 1000 : -1;
-  child.wait(limit_ms);
-  if (!child.try_reap()) {
-    child.stop();
-    if (message)
-      *message = "The DOS program did not end within " + std::to_string(settings.time_limit_seconds) +
-                 " seconds and was ended.";
-    return 255;
+  {
+    HandOver hand_over(host, run.program_name());
+    if (!wait_within_limit(engine, settings, host)) {
+      host.overran(settings.time_limit_seconds);
+      return {};
+    }
   }
-  return run.recorded_code().value_or(255);
+  const std::optional<uint8_t> code = run.recorded_code();
+  if (engine.status() != 0 && !code) {
+    // The engine gave up before the program ran (no display, a bad
+    // configuration): what it said is the user's only clue.
+    std::string log = run.log();
+    if (log.size() > 600) log = log.substr(log.size() - 600);
+    host.say("DOSBox ended without running the program:\n" + log);
+  }
+  return {DOSERR_NONE, code};
 }
 
 }  // namespace host

@@ -18,81 +18,30 @@
 //   NAME~1.EXE    a link to a program or file whose own name is an alias
 //                 (in R\, a CD-ROM of its own, when it lies on a read-only
 //                 drive);
-//   ORVRUN.BAT    mounts the drives, clears the screen, enters the
-//                 program's drive and directory, starts it with its command
-//                 tail, records its ERRORLEVEL in ORVRC.TXT and ends the
-//                 engine;
+//   ORVRUN.BAT    the batch the engine runs (host/exec/engine_batch.h);
 //   ORVSET.COM    five bytes that end with code 255, run just before the
 //                 program, so a program the engine could not start never
 //                 reads as a clean 0;
 //   HEADLESS.CFG  no window and no sound, for headless runs.
 // The engine's own configuration is the user's: dosbox.conf in
-// $XDG_CONFIG_HOME/orvandel, written with defaults on first use.
+// $XDG_CONFIG_HOME/orvandel, written with defaults on first use
+// (host/exec/engine_config.h).
 //
-// Characters of a command tail that the engine's shell reads itself: <, >
-// and | redirect; % is doubled so that it passes.
+// run_in_engine() is the one driver of a run, for the shell's 4B00h and for
+// COMMAND.COM alike; an EngineHost is where it was started from.
 #pragma once
-#include <sys/types.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "host/exec/engine_batch.h"
+#include "host/exec/engine_config.h"
+#include "host/exec/process.h"
 
 namespace host {
 
 class DosKernel;
-
-// True for a host file the engine runs: it starts with "MZ" (or "ZM"), or
-// its DOS name ends in .COM and it is neither an ELF file nor a #! script.
-bool is_dos_program(const std::string& host_path, const std::string& dos_name);
-
-// The engine binary and how it is shown.
-struct EngineSettings {
-  std::string binary = "dosbox";  // a name looked up on the host PATH, or a path
-  bool headless = false;          // SDL's dummy video and audio drivers, no sound
-  int time_limit_seconds = 0;     // 0 = none (scripted runs set one)
-
-  // For companions: what the program runner put in their environment
-  // (ORVANDEL_DOS_ENGINE, ORVANDEL_HEADLESS, ORVANDEL_ENGINE_LIMIT).
-  static EngineSettings from_environment();
-  // Those variables, for a started program's environment.
-  std::vector<std::string> environment() const;
-};
-
-// $XDG_CONFIG_HOME/orvandel/dosbox.conf ($HOME/.config when unset).
-std::string engine_config_path();
-// Writes the default configuration when there is none. False (with a
-// reason) when it is missing and cannot be written.
-bool ensure_engine_config(const std::string& path, std::string* error);
-
-// The engine binary as a path, searched along the host PATH; null when it
-// is not there or not executable.
-std::optional<std::string> find_engine(const std::string& binary);
-
-// Owns a started engine until it has been reaped; ending it (stop, or the
-// destructor while it still runs) ends its whole session.
-class EngineChild {
- public:
-  explicit EngineChild(pid_t pid);
-  ~EngineChild();
-  EngineChild(const EngineChild&) = delete;
-  EngineChild& operator=(const EngineChild&) = delete;
-
-  bool try_reap();
-  // Blocks until the engine ends or `milliseconds` pass (-1: no limit).
-  void wait(int milliseconds);
-  void stop();
-  // The wait status once reaped (-1 before).
-  int exit_status() const { return status_; }
-
- private:
-  pid_t pid_;
-  int pidfd_ = -1;
-  bool reaped_ = false;
-  int status_ = -1;
-};
 
 class EngineRun {
  public:
@@ -103,13 +52,13 @@ class EngineRun {
 
   // Builds the run of `program` (a host path) with the DOS command tail
   // `tail`, in the current drive and directory of `dos`. 0, or a DOS error
-  // with `message` saying why (2 when there is no engine).
+  // with `message` saying why (2 when there is no engine). `message` may
+  // also carry a note when the run can go ahead.
   uint16_t prepare(DosKernel& dos, const std::string& program, const std::string& tail,
                    const EngineSettings& settings, std::string* message);
 
-  // Forks the engine with its output in the scratch directory; -1 (with
-  // errno) when it could not be started.
-  pid_t spawn() const;
+  // Starts the engine with its output in the scratch directory.
+  bool start(ChildProcess& engine, ChildProcess::Failure* failure) const;
   // The program's return code as the batch file recorded it; none when it
   // was not recorded (the engine was closed, or the program never ran).
   std::optional<uint8_t> recorded_code() const;
@@ -128,6 +77,13 @@ class EngineRun {
     bool read_only = false;
     bool floppy = false;
   };
+  // The steps of prepare().
+  uint16_t make_scratch(std::string* why);
+  std::string plan_drive_mounts();  // what was left out, for the user
+  uint16_t write_files(const std::string& directory, const std::string& program,
+                       const std::string& tail, std::string* why);
+  void build_command(const std::string& binary, const EngineSettings& settings, std::string* message);
+
   // The path under which the engine sees a host entry; adds mounts and
   // links as needed. "" when no free letter is left.
   std::string engine_path(const std::string& host, bool is_dir);
@@ -157,11 +113,34 @@ class EngineRun {
   int links_ = 0;
 };
 
-// Runs `program` in the engine and waits for it (a companion's way, with no
-// machine to keep going): its return code, or null when it did not start
-// (`message` says why). `message` may also carry a note when it ran.
-std::optional<uint8_t> run_dos_program(DosKernel& dos, const std::string& program,
-                                       const std::string& tail, const EngineSettings& settings,
-                                       std::string* message);
+// Where a run of the engine was started from: the shell's machine, or a
+// companion (COMMAND.COM) with no machine of its own. The driver tells it
+// what to show, when the engine has the window and the keyboard, and lets
+// it keep itself going while the engine runs.
+class EngineHost {
+ public:
+  virtual ~EngineHost() = default;
+  // A message for the user (a note, why the engine did not start or run).
+  virtual void say(const std::string& text) = 0;
+  // The engine runs `program_name`: the window and keyboard go to it.
+  virtual void begin(const std::string& program_name) { (void)program_name; }
+  // The engine has ended (on every way out): they come back.
+  virtual void end() {}
+  // Waits up to `milliseconds` (-1: no limit) for the engine to end.
+  virtual void wait(ChildProcess& engine, int milliseconds) { engine.wait(milliseconds); }
+  // The engine ran past the time limit and has been ended (a host may
+  // throw from here).
+  virtual void overran(int seconds) = 0;
+};
+
+struct EngineOutcome {
+  uint16_t error = 0;            // a DOS error when the program was not started
+  std::optional<uint8_t> code;   // its return code, when the engine recorded one
+};
+
+// Runs `program` (a host path) with the DOS command tail `tail` in the
+// engine, in the current drive and directory of `dos`, and waits for it.
+EngineOutcome run_in_engine(DosKernel& dos, const std::string& program, const std::string& tail,
+                            const EngineSettings& settings, EngineHost& host);
 
 }  // namespace host

@@ -29,18 +29,16 @@
 // 11 not something the host can execute, 8 no memory (fork or pty failed).
 #pragma once
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <sys/types.h>
+#include "host/exec/process.h"
 
 namespace host {
 
 class Machine;
 class InputChannel;
-class EngineChild;
 struct EngineSettings;
 
 // The characters of a DOS command tail (length byte, characters, 0Dh); the
@@ -55,14 +53,10 @@ std::vector<std::string> split_arguments(std::string_view line);
 // True for a word that names a DOS path: "X:..." or anything with '\'.
 bool looks_like_dos_path(std::string_view word);
 
-// The environment a started program gets: the host's, with each NAME=value
-// of `extra` set anew (an old entry of the same name is left out).
-std::vector<std::string> program_environment(const std::vector<std::string>& extra);
-
-// True while the process `root` or one of its descendants is running or in
-// disk wait, or is the DOS engine (named by its binary): a started program
-// still at work, for a script to wait on. Reads only that tree in /proc.
-bool program_tree_busy(pid_t root, const std::string& engine_name);
+// The DOS error for a program that could not be started: 8 when no process
+// could be made, 3 when its directory could not be entered, else by the
+// host error of the exec (2, 3, 8 or 11).
+uint16_t start_error(const ChildProcess::Failure& failure);
 
 class ProgramRunner {
  public:
@@ -96,16 +90,11 @@ class ProgramRunner {
   // DOS programs: the engine runs them in its own window while ours waits.
   EngineSettings engine_settings();
   uint16_t run_engine(const std::string& program, const std::string& tail);
-  void wait_for_engine(EngineChild& child, const EngineSettings& settings);
   // A scripted run fails when the engine has not ended by then.
   static constexpr int kScriptedEngineLimitSeconds = 60;
-  static constexpr int kEngineWindowWaitMs = 50;    // our window stays responsive
-  static constexpr int kEngineHeadlessWaitMs = 250;
-  // The loop while a program runs on the terminal `master`, until `ended`.
-  // `session` is the program's process id (the leader of its session).
+  // The loop while `child` runs on its terminal, until it has ended.
   // `channel` is the program's input channel, when it has one.
-  void run_terminal(int master, pid_t session, const std::function<bool()>& ended,
-                    const InputChannel* channel);
+  void run_terminal(ChildProcess& child, const InputChannel* channel);
 
   Machine& machine_;
   uint16_t return_code_ = 0;
