@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/dos/kernel.h"
 #include "host/exec/dos_engine.h"
+#include "host/exec/engine_batch.h"
 #include "host/script.h"
 #include "host/video/adapter.h"
 #include "platform/dos.h"
@@ -50,6 +52,46 @@ TEST(DosProgram, MzFilesAndForeignComFilesGoToTheEngine) {
   }
   EXPECT_FALSE(host::is_dos_program(dir.path().string(), "DIR.COM"));  // a directory
   EXPECT_FALSE(host::is_dos_program((dir.path() / "NONE.COM").string(), "NONE.COM"));
+}
+
+// The batch the engine runs, as text: every line that names a path or the
+// tail keeps a `%` by doubling it (the engine's batch reader takes `%` for a
+// variable on every line); the steps after the program record its code.
+TEST(EngineBatch, TextForItsInputs) {
+  const std::vector<host::EngineMount> drives = {
+      {'A', "/s/A", false, true}, {'C', "/s/C"}, {'R', "/s/R", true}};
+  struct Case {
+    const char* what;
+    std::vector<host::EngineMount> mounts;
+    const char* directory;
+    const char* program;
+    const char* tail;
+    const char* head;  // up to the program's line
+  };
+  const Case cases[] = {
+      {"drives of each kind", drives, "C:\\WORK", "C:\\WORK\\TWO.COM", "a  b /X",
+       "@echo off\r\nmount A /s/A -t floppy >NUL\r\nmount C /s/C >NUL\r\n"
+       "mount R /s/R -t cdrom >NUL\r\ncls\r\nC:\r\ncd \\WORK\r\nY:\\ORVSET.COM\r\n"
+       "C:\\WORK\\TWO.COM a  b /X\r\n"},
+      {"a drive's root, no tail", {{'D', "/s/D"}}, "D:\\", "D:\\GO.EXE", "",
+       "@echo off\r\nmount D /s/D >NUL\r\ncls\r\nD:\r\ncd \\\r\nY:\\ORVSET.COM\r\n"
+       "D:\\GO.EXE\r\n"},
+      {"% in every line", {{'C', "/s/5%C"}}, "C:\\50%OFF", "C:\\A%B\\PROG.COM", "100% %1",
+       "@echo off\r\nmount C /s/5%%C >NUL\r\ncls\r\nC:\r\ncd \\50%%OFF\r\nY:\\ORVSET.COM\r\n"
+       "C:\\A%%B\\PROG.COM 100%% %%1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = host::engine_batch({c.mounts, c.directory, c.program, c.tail, 'Y'});
+    ASSERT_EQ(text.substr(0, std::strlen(c.head)), c.head);
+    // Then the code ladder: 255 first, so the highest level that holds wins.
+    const std::string rest = text.substr(std::strlen(c.head));
+    EXPECT_EQ(rest.rfind("if errorlevel 255 goto r255\r\n", 0), 0u);
+    EXPECT_NE(rest.find(":r42\r\necho 42 >Y:\\ORVRC.TXT\r\ngoto end\r\n"), std::string::npos);
+    EXPECT_NE(rest.find("if errorlevel 1 goto r1\r\necho 0 >Y:\\ORVRC.TXT\r\n"), std::string::npos);
+    const std::string end = ":end\r\nexit\r\n";
+    EXPECT_EQ(rest.substr(rest.size() - end.size()), end);
+  }
 }
 
 TEST(EngineConfig, WrittenOnceAndThenLeftToTheUser) {
@@ -251,6 +293,18 @@ TEST_F(DosBoxTest, OurAliasesNameWhatTheyNameForUs) {
   ASSERT_EQ(exec("CATARG.COM", "..\\LONGFO~1\\DATAFI~1.TXT"), 0);
   EXPECT_EQ(read_file("Long Folder Beta/COPY.TXT"), "alpha data");
   EXPECT_EQ(dos_get_return_code(), 0);
+}
+
+// `%` is a legal character of DOS names: a directory and a program named
+// with it run where they are named (a pair of them on one line would be a
+// variable for the engine's batch reader).
+TEST_F(DosBoxTest, PercentInDirectoryAndProgramNames) {
+  if (!install("TWO.COM", "ddrive/A%B%C/PROG.COM")) GTEST_SKIP() << "no DOSBox or NASM";
+  make_dir("ddrive/50%OF%F");
+  enter("D:\\50%OF%F");
+  ASSERT_EQ(exec("D:\\A%B%C\\PROG.COM", "x"), 0);
+  EXPECT_EQ(read_file("ddrive/50%OF%F/OUT.TXT"), "two: x");
+  EXPECT_EQ(dos_get_return_code(), 42);
 }
 
 TEST_F(DosBoxTest, ReadOnlyDriveStaysUnwrittenThroughEveryLetter) {

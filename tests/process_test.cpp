@@ -1,0 +1,144 @@
+// The owner of a started process: what a failed start reports, the wait on
+// the process beside other descriptors, and a stop that ends the whole
+// session with the first signal asked for.
+#include "host/exec/process.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/machine_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
+
+// True while the process is there and no zombie (whoever reaps orphans
+// here may take a while).
+bool running(const std::string& pid) {
+  std::ifstream in("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+host::ProcessSpec shell(const std::string& script, const fs::path& directory) {
+  host::ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.arguments = {"-c", script};
+  spec.environment = host::program_environment({});
+  spec.directory = directory.string();
+  return spec;
+}
+
+TEST(ChildProcess, StartFailuresSayWhereTheyFailed) {
+  testing_support::TempDir dir;
+  struct Case {
+    const char* what;
+    std::string program, directory;
+    host::ChildProcess::Stage stage;
+    int error;
+  };
+  const Case cases[] = {
+      {"no directory", "/bin/sh", (dir.path() / "none").string(), host::ChildProcess::Stage::kDirectory, ENOENT},
+      {"no program", (dir.path() / "none").string(), "", host::ChildProcess::Stage::kExec, ENOENT},
+      {"a directory as program", dir.path().string(), "", host::ChildProcess::Stage::kExec, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host::ProcessSpec spec;
+    spec.program = c.program;
+    spec.directory = c.directory;
+    host::ChildProcess child;
+    host::ChildProcess::Failure failure;
+    EXPECT_FALSE(child.start(spec, &failure));
+    EXPECT_EQ(failure.stage, c.stage);
+    EXPECT_EQ(failure.error, c.error);
+    EXPECT_TRUE(child.try_reap());  // nothing left running
+  }
+}
+
+TEST(ChildProcess, RunsInItsDirectoryWithItsLogAndStatus) {
+  testing_support::TempDir dir;
+  host::ProcessSpec spec = shell("pwd; echo oops >&2; exit 7", dir.path());
+  spec.streams = host::ProcessSpec::Streams::kLog;
+  spec.log = (dir.path() / "log").string();
+  host::ChildProcess child;
+  ASSERT_TRUE(child.start(spec, nullptr));
+  while (!child.try_reap()) child.wait(-1);
+  ASSERT_TRUE(WIFEXITED(child.status()));
+  EXPECT_EQ(WEXITSTATUS(child.status()), 7);
+  EXPECT_EQ(read_text(dir.path() / "log"), fs::canonical(dir.path()).string());
+}
+
+// The stop signal reaches the process (a terminal's SIGHUP here, which it
+// answers) and what it started in its session; a process that ignores it
+// is killed after the grace.
+TEST(ChildProcess, StopEndsTheSessionWithItsFirstSignal) {
+  testing_support::TempDir dir;
+  host::ProcessSpec spec = shell("sleep 30 & echo $! > sleeper; trap 'exit 5' HUP; echo > ready; wait",
+                                 dir.path());
+  spec.streams = host::ProcessSpec::Streams::kLog;
+  spec.log = (dir.path() / "log").string();
+  spec.stop_signal = SIGHUP;
+  host::ChildProcess child;
+  ASSERT_TRUE(child.start(spec, nullptr));
+  while (!fs::exists(dir.path() / "ready")) child.wait(10);
+  child.stop();
+  ASSERT_TRUE(child.try_reap());
+  ASSERT_TRUE(WIFEXITED(child.status()));
+  EXPECT_EQ(WEXITSTATUS(child.status()), 5);
+  const std::string sleeper = read_text(dir.path() / "sleeper");
+  ASSERT_FALSE(sleeper.empty());
+  for (int i = 0; i < 100 && running(sleeper); ++i) ::usleep(10000);
+  EXPECT_FALSE(running(sleeper));
+
+  host::ChildProcess stubborn;
+  spec = shell("trap '' TERM; echo > ready2; while :; do sleep 1; done", dir.path());
+  spec.streams = host::ProcessSpec::Streams::kLog;
+  spec.log = (dir.path() / "log2").string();
+  ASSERT_TRUE(stubborn.start(spec, nullptr));
+  while (!fs::exists(dir.path() / "ready2")) stubborn.wait(10);
+  stubborn.stop();
+  ASSERT_TRUE(WIFSIGNALED(stubborn.status()));
+  EXPECT_EQ(WTERMSIG(stubborn.status()), SIGKILL);
+}
+
+// A program on a terminal: its output arrives there, and the wait wakes
+// for the terminal as well as for the end.
+TEST(ChildProcess, TerminalCarriesTheOutput) {
+  testing_support::TempDir dir;
+  host::ProcessSpec spec = shell("printf 'rows %s' \"$(stty size)\"", dir.path());
+  spec.streams = host::ProcessSpec::Streams::kTerminal;
+  spec.rows = 25;
+  spec.columns = 80;
+  host::ChildProcess child;
+  ASSERT_TRUE(child.start(spec, nullptr));
+  ASSERT_GE(child.terminal(), 0);
+  std::string seen;
+  char buffer[256];
+  while (seen.find("rows 25 80") == std::string::npos) {
+    child.wait(1000, {child.terminal()});
+    const ssize_t n = ::read(child.terminal(), buffer, sizeof buffer);
+    if (n > 0) seen.append(buffer, static_cast<size_t>(n));
+    else if (n == 0 || (n < 0 && errno != EAGAIN)) break;
+  }
+  EXPECT_NE(seen.find("rows 25 80"), std::string::npos) << seen;
+  while (!child.try_reap()) child.wait(-1);
+  EXPECT_EQ(child.status(), 0);
+}
+
+}  // namespace
