@@ -17,6 +17,7 @@
 #include "platform/dos.h"
 #include "support/file_size_limit.h"
 #include "support/machine_fixture.h"
+#include "support/scoped_env.h"
 
 namespace fs = std::filesystem;
 
@@ -675,6 +676,123 @@ TEST_F(DosKernelTest, ReadOnlyBelongsToTheHostDirectoryThroughEveryDrive) {
   EXPECT_TRUE(kernel().drive_reaches_read_only(3));
   EXPECT_FALSE(kernel().drive_reaches_read_only(2)) << "C: holds only a link to it";
   EXPECT_FALSE(kernel().drive_reaches_read_only(5)) << "not mapped";
+}
+
+// The default C: stands on a temporary tree here (the test seam), so a
+// broken rule writes only there.
+TEST_F(DosKernelTest, TheDefaultDriveMapWritesOnlyInTheHomeRuntimeAndTemporaryDirectories) {
+  const fs::path root = tmp_.path() / "root";
+  write(root / "etc" / "passwd", "root:x:0:0");
+  write(root / "home" / "anna" / "note.txt", "mine");
+  write(root / "srv" / "data" / "keep.txt", "d");
+  fs::create_directories(root / "run");
+  fs::create_directories(root / "scratch");
+  fs::create_symlink(root / "etc", root / "home" / "anna" / "to-etc");
+  fs::create_symlink(root / "etc" / "passwd", root / "home" / "anna" / "passwd.lnk");
+  ScopedEnv home("HOME", (root / "home" / "anna").string());
+  ScopedEnv tmpdir("TMPDIR", (root / "scratch").string());
+  options_.drives.clear();
+  options_.default_c_root = root.string();
+  options_.host_cwd = (root / "run").string();
+  map('D', root / "srv" / "data");
+
+  struct Case {
+    const char* what;
+    std::function<uint16_t(host::DosKernel&)> call;
+    bool allowed;
+  };
+  auto create = [](const char* path) {
+    return [path](host::DosKernel& k) {
+      DosFile* f = k.fopen(path, "wb");
+      return f ? uint16_t(k.fclose(f)) : k.last_error();
+    };
+  };
+  const Case cases[] = {
+      {"create in /etc", create("C:\\ETC\\NEW.CFG"), false},
+      {"replace a system file", create("C:\\ETC\\PASSWD"), false},
+      {"append to it", [](auto& k) { return k.fopen("C:\\ETC\\PASSWD", "ab") ? 0 : k.last_error(); }, false},
+      {"delete it", [](auto& k) { return k.delete_file("C:\\ETC\\PASSWD"); }, false},
+      {"mkdir at the root", [](auto& k) { return k.make_directory("C:\\NEWDIR"); }, false},
+      {"move out of the home", [](auto& k) { return k.rename("C:\\HOME\\ANNA\\NOTE.TXT", "C:\\HOME\\NOTE.TXT"); },
+       false},
+      {"through a link in the home", create("C:\\HOME\\ANNA\\TO-ETC\\NEW.CFG"), false},
+      {"the home itself", [](auto& k) { return k.rename("C:\\HOME\\ANNA", "C:\\HOME\\BERT"); }, false},
+      {"in the home", create("C:\\HOME\\ANNA\\NEW.TXT"), true},
+      {"mkdir in the home", [](auto& k) { return k.make_directory("C:\\HOME\\ANNA\\SUB"); }, true},
+      {"through a file link in the home", [](auto& k) { return k.fopen("C:\\HOME\\ANNA\\PASSWD.LNK", "ab") ? 0 : k.last_error(); },
+       false},
+      {"the link in the home itself", [](auto& k) { return k.delete_file("C:\\HOME\\ANNA\\PASSWD.LNK"); }, true},
+      {"in the runtime directory", create("C:\\RUN\\SETUP.INI"), true},
+      {"in the temporary directory", create("C:\\SCRATCH\\X.TMP"), true},
+      {"a folder mapped to D:", create("D:\\NEW.TXT"), true},
+      {"the same folder through C:", create("C:\\SRV\\DATA\\NEW2.TXT"), true},
+  };
+  for (const Case& c : cases) {
+    calls_.clear();
+    const uint16_t result = c.call(kernel());
+    if (c.allowed) {
+      EXPECT_EQ(result, 0) << c.what;
+      EXPECT_TRUE(calls_.empty()) << c.what;
+      continue;
+    }
+    EXPECT_EQ(result, DOSERR_FAIL) << c.what;
+    ASSERT_EQ(calls_.size(), 1u) << c.what;
+    EXPECT_EQ(calls_[0].ax & 0x1FF, 0x102) << c.what << ": a write on C:";
+    EXPECT_EQ(calls_[0].di & 0xFF, 0x00) << c.what << ": write protection";
+  }
+  EXPECT_EQ(read(root / "etc" / "passwd"), "root:x:0:0");
+  EXPECT_EQ(std::distance(fs::directory_iterator(root / "etc"), {}), 1) << "nothing new in /etc";
+  EXPECT_TRUE(fs::exists(root / "home" / "anna" / "note.txt"));
+  EXPECT_FALSE(fs::exists(root / "newdir"));
+  EXPECT_TRUE(fs::exists(root / "home" / "anna" / "NEW.TXT"));
+
+  // A companion gets the same map through its environment and judges alike.
+  const std::string map = kernel().drive_map_environment();
+  EXPECT_NE(map.find("C=" + root.string() + ":writable="), std::string::npos) << map;
+  host::Options companion;
+  companion.drives = host::parse_drive_map(map);
+  companion.host_cwd = (root / "home").string();  // not a writable place of its own
+  host::DosKernel other(companion, nullptr);
+  EXPECT_EQ(other.drive_map_environment(), map);
+  using Change = host::DosKernel::Change;
+  EXPECT_EQ(other.change_verdict((root / "etc" / "x").string()), Change::kReadOnlyArea);
+  EXPECT_EQ(other.change_verdict((root / "home" / "anna" / "to-etc" / "x").string()), Change::kReadOnlyArea);
+  EXPECT_EQ(other.change_verdict((root / "run" / "x").string()), Change::kAllowed);
+  EXPECT_EQ(other.change_verdict((root / "home" / "x").string()), Change::kReadOnlyArea);
+  EXPECT_TRUE(other.drive_reaches_read_only(2));
+}
+
+// A drive mapped to a folder is a sandbox: a link in it that leads off the
+// map takes no change there (error 5, no critical error), while reading
+// through it is allowed.
+TEST_F(DosKernelTest, ChangesThroughALinkOffTheMapAreRefused) {
+  const fs::path outside = tmp_.path() / "outside";
+  write(outside / "data.txt", "theirs");
+  fs::create_symlink(outside, c_ / "away");
+  fs::create_symlink(outside / "data.txt", c_ / "data.lnk");
+  struct Case {
+    const char* what;
+    std::function<uint16_t(host::DosKernel&)> call;
+  };
+  const Case cases[] = {
+      {"create", [](auto& k) { return k.fopen("C:\\AWAY\\NEW.TXT", "wb") ? 0 : k.last_error(); }},
+      {"overwrite", [](auto& k) { return k.fopen("C:\\AWAY\\DATA.TXT", "wb") ? 0 : k.last_error(); }},
+      {"append through a file link", [](auto& k) { return k.fopen("C:\\DATA.LNK", "ab") ? 0 : k.last_error(); }},
+      {"delete", [](auto& k) { return k.delete_file("C:\\AWAY\\DATA.TXT"); }},
+      {"rename", [](auto& k) { return k.rename("C:\\AWAY\\DATA.TXT", "C:\\AWAY\\GONE.TXT"); }},
+      {"move in", [](auto& k) {
+         fs::create_directories(k.host_path("C:\\", nullptr).value() + "/mine");
+         return k.rename("C:\\MINE", "C:\\AWAY\\MINE");
+       }},
+      {"mkdir", [](auto& k) { return k.make_directory("C:\\AWAY\\NEW"); }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(kernel()), DOSERR_ACCESS_DENIED) << c.what;
+  EXPECT_TRUE(calls_.empty());
+  EXPECT_EQ(read_stream("C:\\AWAY\\DATA.TXT", "rb"), "theirs") << "reads follow links";
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside), {}), 1);
+  EXPECT_EQ(read(outside / "data.txt"), "theirs");
+  EXPECT_EQ(kernel().delete_file("C:\\DATA.LNK"), 0) << "the link itself is the drive's";
+  EXPECT_TRUE(fs::exists(outside / "data.txt"));
 }
 
 TEST_F(DosKernelTest, SeekToTheEndGivesSizesOnlyWhereDosPositionsHoldThem) {

@@ -33,11 +33,16 @@ std::unique_ptr<host::DosKernel> kernel_from_environment() {
 std::string write_refusal(host::DosKernel& dos, const std::string& host_path) {
   std::error_code ec;
   const std::filesystem::path p = std::filesystem::absolute(host_path, ec).lexically_normal();
-  const std::filesystem::path real = std::filesystem::weakly_canonical(p, ec);
   const std::string shown = dos.dos_path(p.string());
-  if (shown.empty() || (!ec && dos.dos_path(real.string()).empty()))
-    return "Access denied - " + p.string() + " is on no drive";
-  if (dos.is_read_only_host(p.string())) return "Write protect error - " + shown + " is on a read-only drive";
+  using Change = host::DosKernel::Change;
+  switch (shown.empty() ? Change::kOffMap : dos.change_verdict(p.string())) {
+    case Change::kOffMap: return "Access denied - " + p.string() + " is on no drive";
+    case Change::kReadOnlyDrive: return "Write protect error - " + shown + " is on a read-only drive";
+    case Change::kReadOnlyArea:
+      return "Write protect error - " + shown +
+             " is read-only (C: is writable only in your home, the runtime and the temporary directory)";
+    case Change::kAllowed: break;
+  }
   return "";
 }
 

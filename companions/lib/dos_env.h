@@ -19,7 +19,8 @@ std::unique_ptr<host::DosKernel> kernel_from_environment();
 
 // Why nothing may be written at `host_path` (a message for the user), or
 // "": it must lie on a drive of the map (through its links too) that is not
-// read-only, whichever letter reaches it.
+// read-only, whichever letter reaches it, and on the default C: in one of
+// its writable places (DosKernel::change_verdict).
 std::string write_refusal(host::DosKernel& dos, const std::string& host_path);
 
 // The host path for a DOS path or a host path: words with a drive letter or

@@ -330,8 +330,10 @@ const char* const kDefaultConfigText =
     "\n"
     "[drives]\n"
     "# Drive letters mapped to host directories: absolute, or under ~/ (your\n"
-    "# home directory); :ro at the end makes a drive read-only. Without a C:\n"
-    "# line, C: is the host's root directory.\n"
+    "# home directory); :ro at the end makes a drive read-only, and a drive\n"
+    "# mapped here (C: to / too) is writable without it. Without a C: line,\n"
+    "# C: is the host's root directory, read-only except below your home, the\n"
+    "# runtime directory and the temporary directory ($TMPDIR, else /tmp).\n"
     "#D = ~/dos\n"
     "#E = /media/cdrom:ro\n";
 

@@ -12,6 +12,11 @@ struct DriveOption {
   char letter;           // 'A'..'Z'
   std::string host_dir;  // host directory the drive's root maps to
   bool read_only = false;  // X=HOSTDIR:ro
+  // The default C: (no mapping asked for it): read-only except below the
+  // `writable` host directories (canonical). Only a companion's drive map
+  // from its environment carries one; the kernel makes its own otherwise.
+  bool default_map = false;
+  std::vector<std::string> writable;
 };
 
 struct Options {
@@ -31,6 +36,9 @@ struct Options {
   std::string runtime_dir;            // --runtime DIR ("" = the usual one)
   std::string conf;                   // --conf FILE: the configuration file read
   std::string host_cwd;               // the DOS start-up directory (filled at start)
+  // The host directory the default C: stands on, "" for the host root. No
+  // option sets it: tests put the default drive map on a temporary tree.
+  std::string default_c_root;
 };
 
 // The configuration file read when the command line names none: installed

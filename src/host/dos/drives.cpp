@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "host/dos/internal.h"
+#include "host/places.h"
 
 namespace host {
 namespace {
@@ -33,24 +35,56 @@ std::string canonical_host(const std::string& path) {
   return s;
 }
 
+// The same for an entry itself: its directory through links, its own name
+// as it stands (a link that is removed or replaced is not followed).
+std::string canonical_entry(const std::string& path) {
+  std::filesystem::path p = std::filesystem::path(path).lexically_normal();
+  if (!p.has_filename() || p.filename() == "." || p.filename() == "..") return canonical_host(path);
+  return join_host(canonical_host(p.parent_path().string()), p.filename().string());
+}
+
 bool path_within(const std::string& inner, const std::string& outer) {
   if (outer == "/") return !inner.empty() && inner[0] == '/';
   return inner.compare(0, outer.size(), outer) == 0 && (inner.size() == outer.size() || inner[outer.size()] == '/');
 }
 
+// Where the default C: may write: the user's home, the runtime directory
+// and the temporary directory, each through its links. The root itself is
+// never one (a HOME of "/" would open the whole system).
+std::vector<std::string> default_writable_places(const Options& options) {
+  std::vector<std::string> places;
+  const char* tmp = std::getenv("TMPDIR");
+  for (const std::string& dir : {home_directory(), options.host_cwd,
+                                 std::string(tmp && tmp[0] == '/' ? tmp : "/tmp")}) {
+    if (dir.empty() || dir[0] != '/') continue;
+    const std::string c = canonical_host(dir);
+    if (c != "/" && std::find(places.begin(), places.end(), c) == places.end()) places.push_back(c);
+  }
+  return places;
+}
+
 }  // namespace
 
-bool DosKernel::is_read_only_host(const std::string& host_path) const {
-  if (read_only_roots_.empty()) return false;
-  const std::string p = canonical_host(host_path);
+DosKernel::Change DosKernel::change_verdict(const std::string& host_path, Through through) const {
+  const std::string p = through == Through::kEntry ? canonical_entry(host_path) : canonical_host(host_path);
   for (const std::string& root : read_only_roots_)
-    if (path_within(p, root)) return true;
-  return false;
+    if (path_within(p, root)) return Change::kReadOnlyDrive;
+  for (const std::string& root : writable_roots_)
+    if (path_within(p, root)) return Change::kAllowed;
+  if (default_root_.empty() || !path_within(p, default_root_)) return Change::kOffMap;
+  for (const std::string& place : default_writable_)
+    if (path_within(p, place)) return Change::kAllowed;
+  return Change::kReadOnlyArea;
+}
+
+bool DosKernel::is_read_only_host(const std::string& host_path) const {
+  const Change c = change_verdict(host_path);
+  return c == Change::kReadOnlyDrive || c == Change::kReadOnlyArea;
 }
 
 bool DosKernel::drive_reaches_read_only(uint8_t drive) const {
   if (drive >= 26 || !drives_[drive].mapped) return false;
-  if (drives_[drive].read_only) return true;
+  if (drives_[drive].read_only || drives_[drive].default_map) return true;
   const std::string root = canonical_host(root_path(drive));
   for (const std::string& ro : read_only_roots_)
     if (path_within(ro, root)) return true;
@@ -83,13 +117,22 @@ void DosKernel::map_drives(const Options& options) {
     d.mapped = true;
     d.host_root = normal_host_dir(o.host_dir, base);
     d.read_only = o.read_only;
-    if (d.read_only) read_only_roots_.push_back(canonical_host(root_path(static_cast<uint8_t>(letter))));
+    d.default_map = o.default_map && !o.read_only;  // a companion's copy of the default C:
+    if (d.default_map) default_writable_ = o.writable;
   }
-  if (!drives_[2].mapped) drives_[2].mapped = true;  // C: = the host root
+  if (!drives_[2].mapped) {
+    // C: = the host root, a window onto the whole system: read-only except
+    // where the user's own files and the run's are.
+    Drive& c = drives_[2];
+    c.mapped = c.default_map = true;
+    c.host_root = options.default_c_root.empty() ? "" : normal_host_dir(options.default_c_root, base);
+    default_writable_ = default_writable_places(options);
+  }
 
   current_drive_ = 2;
   if (options.host_cwd.empty()) {
     startup_dos_directory_ = "C:\\";
+    settle_map();
     return;
   }
   std::string cwd = dos_path(options.host_cwd);
@@ -114,6 +157,19 @@ void DosKernel::map_drives(const Options& options) {
     cwd = "C:\\";
   }
   startup_dos_directory_ = cwd;
+  settle_map();
+}
+
+void DosKernel::settle_map() {
+  for (int i = 0; i < 26; ++i) {
+    const Drive& d = drives_[i];
+    if (!d.mapped) continue;
+    const std::string root = canonical_host(root_path(static_cast<uint8_t>(i)));
+    if (d.read_only) read_only_roots_.push_back(root);
+    else if (d.default_map) default_root_ = root;
+    else writable_roots_.push_back(root);
+  }
+  for (std::string& place : default_writable_) place = canonical_host(place);
 }
 
 std::string DosKernel::root_path(uint8_t drive) const {
@@ -155,12 +211,19 @@ uint16_t DosKernel::ensure_ready(uint8_t drive, Access access) {
 }
 
 uint16_t DosKernel::ensure_writable(uint8_t drive, const std::string& host_dir, uint8_t area,
-                                   const std::string& target) {
+                                   const std::string& target, Through through) {
+  const Change in_dir = host_dir.empty() ? Change::kAllowed : change_verdict(host_dir);
+  const Change of_target = target.empty() ? Change::kAllowed : change_verdict(target, through);
+  // A link that leads off the drive map is no drive's to change: refused
+  // outright, as DOS refuses what it cannot reach.
+  if (in_dir == Change::kOffMap || of_target == Change::kOffMap) return DOSERR_ACCESS_DENIED;
+  // The file system of the place changed, not of the drive's root: below a
+  // read-only root the home may be a writable mount of its own.
+  const std::string& place = !host_dir.empty() ? host_dir : !target.empty() ? target : root_path(drive);
   for (int attempt = 0;; ++attempt) {
     struct statvfs vfs;
-    bool protect = drives_[drive].read_only || (!host_dir.empty() && is_read_only_host(host_dir)) ||
-                   (!target.empty() && is_read_only_host(target)) ||
-                   (::statvfs(root_path(drive).c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) ||
+    bool protect = drives_[drive].read_only || in_dir != Change::kAllowed || of_target != Change::kAllowed ||
+                   (::statvfs(place.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) ||
                    (!host_dir.empty() && ::access(host_dir.c_str(), W_OK) != 0);
     if (!protect) return 0;
     bool retry = false;

@@ -8,31 +8,42 @@
 namespace host {
 namespace {
 
+// ';' ends an item of the map, ',' a writable place, ':' a directory (so a
+// directory may hold any of them).
 std::string escape_map(const std::string& dir) {
   std::string out;
   for (char c : dir) {
     if (c == '%') out += "%25";
     else if (c == ';') out += "%3B";
+    else if (c == ',') out += "%2C";
+    else if (c == ':') out += "%3A";
     else out += c;
   }
   return out;
 }
 
 std::string unescape_map(const std::string& text) {
+  static const struct {
+    const char* code;
+    char c;
+  } kCodes[] = {{"%25", '%'}, {"%3B", ';'}, {"%2C", ','}, {"%3A", ':'}};
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 3, "%25") == 0) {
-      out += '%';
-      i += 2;
-    } else if (text.compare(i, 3, "%3B") == 0) {
-      out += ';';
-      i += 2;
-    } else {
-      out += text[i];
+    bool decoded = false;
+    for (const auto& k : kCodes) {
+      if (text.compare(i, 3, k.code) == 0) {
+        out += k.c;
+        i += 2;
+        decoded = true;
+        break;
+      }
     }
+    if (!decoded) out += text[i];
   }
   return out;
 }
+
+constexpr const char* kWritableMark = ":writable=";
 
 }  // namespace
 
@@ -53,6 +64,10 @@ std::string DosKernel::drive_map_environment() const {
     out += '=';
     out += escape_map(d.host_root.empty() ? "/" : d.host_root);
     if (d.read_only) out += ":ro";
+    if (d.default_map) {
+      out += kWritableMark;
+      for (size_t p = 0; p < default_writable_.size(); ++p) out += (p ? "," : "") + escape_map(default_writable_[p]);
+    }
   }
   return out;
 }
@@ -68,7 +83,17 @@ std::vector<DriveOption> parse_drive_map(const std::string& text) {
       DriveOption d;
       d.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(item[0])));
       std::string dir = item.substr(2);
-      if (dir.size() > 3 && dir.compare(dir.size() - 3, 3, ":ro") == 0) {
+      if (size_t mark = dir.find(kWritableMark); mark != std::string::npos) {
+        d.default_map = true;
+        const std::string places = dir.substr(mark + std::strlen(kWritableMark));
+        dir.resize(mark);
+        for (size_t at = 0; at < places.size();) {
+          size_t comma = places.find(',', at);
+          if (comma == std::string::npos) comma = places.size();
+          if (comma > at) d.writable.push_back(unescape_map(places.substr(at, comma - at)));
+          at = comma + 1;
+        }
+      } else if (dir.size() > 3 && dir.compare(dir.size() - 3, 3, ":ro") == 0) {
         d.read_only = true;
         dir.resize(dir.size() - 3);
       }

@@ -1,8 +1,10 @@
 // The DOS kernel of the virtual PC: drives, directories, find, attributes,
 // disk figures and file streams over host directories. Start reading here.
 //
-// Drive letters map to host directories (C: = the host root by default; A:
-// and B: are floppy drives with no disk unless mapped). The current
+// Drive letters map to host directories (C: = the host root by default,
+// read-only outside the user's home, the runtime directory and the
+// temporary directory; A: and B: are floppy drives with no disk unless
+// mapped). The current
 // directory at start is the host working directory in DOS form; one too
 // deep for DOS (over 63 characters) becomes the root of the first free
 // drive letter instead. A DOS path is
@@ -121,13 +123,36 @@ class DosKernel {
   // The DOS form of a host path (best effort: the drive whose root holds it
   // most closely, names through the name tables); "" when no drive holds it.
   std::string dos_path(const std::string& host_path);
-  // "A=/floppy;C=/;D=/tmp/x:ro": letter, '=', host directory (':ro' for a
-  // read-only drive); ';' and '%' inside a directory are written %3B, %25.
+  // "A=/floppy;C=/:writable=/home/anna,/tmp;D=/tmp/x:ro": letter, '=',
+  // host directory, ':ro' for a read-only drive, and for the default C: its
+  // writable places after ':writable=', ','-separated; '%', ';', ',' and ':'
+  // inside a directory are written %25, %3B, %2C, %3A.
   std::string drive_map_environment() const;
   // The host directory of the current drive's current directory.
   std::string current_host_directory();
-  // True when `host_path` (through its links) lies in a directory that a
-  // read-only drive maps, whichever drive letter reaches it.
+  // What the drive map says of a change at `host_path` (a file written, an
+  // entry made, removed or renamed), judged by its canonical path: through
+  // every link, or, with Through::kEntry, through the links of its directory
+  // only (a link that is itself removed or replaced is not followed).
+  //   kAllowed        a writable drive holds it
+  //   kReadOnlyDrive  a :ro drive's directory holds it, whichever letter or
+  //                   link reaches it
+  //   kReadOnlyArea   only the default C: holds it, outside the places it
+  //                   may write (default_writable())
+  //   kOffMap         no drive holds it (a link led off the map)
+  // A drive mapped to a folder makes that folder writable through every
+  // letter that reaches it, the default C: included.
+  enum class Change : uint8_t { kAllowed, kReadOnlyDrive, kReadOnlyArea, kOffMap };
+  enum class Through : uint8_t { kLinks, kEntry };
+  Change change_verdict(const std::string& host_path, Through through = Through::kLinks) const;
+  // The default C: (the host root, when no mapping names C:) is read-only
+  // except below these canonical host directories: the user's home, the
+  // run's runtime directory and its temporary directory. Empty when C: is
+  // mapped.
+  const std::vector<std::string>& default_writable() const { return default_writable_; }
+  // True when a change at `host_path` (through its links) is refused as
+  // read-only: a :ro drive's directory, or the default C: outside its
+  // writable places.
   bool is_read_only_host(const std::string& host_path) const;
   // True when drive `drive` (0 = A) is read-only or a read-only directory
   // lies inside it (C:, the host root, holds every other drive): whatever
@@ -153,6 +178,7 @@ class DosKernel {
     bool mapped = false;
     std::string host_root;    // no trailing '/', "" for the host root
     bool read_only = false;   // :ro
+    bool default_map = false; // the default C:, writable only in default_writable_
     std::string directory;    // current directory: "DOS\UTIL", "" at the root
     // The host name of each component of `directory`: the current directory
     // is the host directory it was set to, never its text looked up again.
@@ -172,10 +198,13 @@ class DosKernel {
   void map_drives(const Options& options);
   uint8_t drive_count() const;
   uint16_t ensure_ready(uint8_t drive, Access access);
-  // Write protection for a change in `host_dir` (of `target` when given:
-  // an existing file written through its name).
+  // Write protection for a change in the directory `host_dir` (and of
+  // `target` when given: an entry removed or renamed, Through::kEntry, or
+  // an existing file written through its name, Through::kLinks); error 5,
+  // with no critical error, for a change off the drive map.
   uint16_t ensure_writable(uint8_t drive, const std::string& host_dir, uint8_t area,
-                           const std::string& target = "");
+                           const std::string& target = "", Through through = Through::kEntry);
+  void settle_map();  // the canonical roots of the drives, once they are mapped
   uint16_t raise(uint8_t drive, uint8_t code, Access access, uint8_t area, bool* retry);
   std::string root_path(uint8_t drive) const;
   static uint8_t area_of(const ResolvedPath& path);  // the disk area a write touches
@@ -208,6 +237,9 @@ class DosKernel {
   CriticalErrorHandler critical_error_;
   Drive drives_[26];
   std::vector<std::string> read_only_roots_;  // canonical host roots of the :ro drives
+  std::vector<std::string> writable_roots_;   // canonical roots of the other mapped drives
+  std::string default_root_;                  // canonical root of the default C: ("" without one)
+  std::vector<std::string> default_writable_;
   uint8_t current_drive_ = 2;
   std::string startup_dos_directory_;
   std::string path_env_;

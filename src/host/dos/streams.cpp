@@ -95,7 +95,7 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
       return nullptr;
     }
     if (writes) {
-      if (uint16_t error = ensure_writable(r.drive, "", area_of(r), r.host)) {
+      if (uint16_t error = ensure_writable(r.drive, "", area_of(r), r.host, Through::kLinks)) {
         fail(error);
         return nullptr;
       }

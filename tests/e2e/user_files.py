@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""The user's files end to end: the built program, driven by a script made
+here, and the files it leaves on disk.
+
+    user_files.py --binary orvandel --runtime DIR --work DIR CASE
+
+Every case runs in a sandbox of its own under WORK (made afresh):
+
+    run/       a copy of the runtime directory: the start-up directory
+    home/      HOME, with the XDG directories below it
+    tmp/       TMPDIR
+
+and every drive, C: included, is mapped into the sandbox, except in the
+default drive map's case, which runs the program in a private mount
+namespace where the host root is read-only and only the sandbox (under
+/tmp) is writable, so a broken rule can harm nothing. A case that needs
+what the machine cannot give (a mount namespace) is skipped with status 77.
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+
+
+class Failure(Exception):
+    pass
+
+
+class Script:
+    """The lines of a script; the file manager's fields by their keys."""
+
+    def __init__(self):
+        self.lines = ["wait 10"]
+
+    def add(self, *lines):
+        # USER_FILES_SHOTS=1: a picture after each line in the sandbox's
+        # shots/ (kept when the case fails), to see where a script went astray.
+        for line in lines:
+            self.lines.append(line)
+            if os.environ.get("USER_FILES_SHOTS") and line.startswith(("key", "type")):
+                self.lines.append("save-screen ../shots/%03d.png" % len(self.lines))
+
+    def open_file_manager(self):
+        self.add("key RIGHT", "key ENTER", "wait 5")
+        self.directory = "\\"
+
+    def enter_directory(self, dos_dir):
+        """Replaces the directory field's text; the page starts at its top."""
+        self.add("key d", "key END")
+        self.add(*["key BACKSPACE"] * len(self.directory))
+        self.add('type "%s"' % dos_dir, "key ENTER", "wait 5")
+        self.directory = dos_dir
+
+    def select_row(self, row):
+        """Selects a row of a page just read (no row selected yet)."""
+        self.add(*["key DOWN"] * (row + 1))
+
+    def exit(self):
+        self.add("wait 5", "key ESC", "key ENTER")
+
+    def text(self):
+        return "\n".join(self.lines) + "\n"
+
+
+def write(path, content):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(content)
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Sandbox:
+    def __init__(self, root, runtime):
+        self.root = root
+        shutil.rmtree(root, ignore_errors=True)
+        shutil.copytree(runtime, self.path("run"), symlinks=True)
+        for d in ("home", "tmp", "shots"):
+            os.makedirs(self.path(d))
+
+    def path(self, *parts):
+        return os.path.join(self.root, *parts)
+
+    def environment(self):
+        env = dict(os.environ)
+        home = self.path("home")
+        env.update(HOME=home, TMPDIR=self.path("tmp"), XDG_CONFIG_HOME=home + "/.config",
+                   XDG_DATA_HOME=home + "/.local/share", XDG_CACHE_HOME=home + "/.cache",
+                   XDG_STATE_HOME=home + "/.local/state")
+        return env
+
+    def run(self, binary, script, options=(), wrap=()):
+        script_path = self.path("script.txt")
+        write(script_path, script.text())
+        command = list(wrap) + [binary, "--headless", "--script", script_path] + list(options)
+        done = subprocess.run(command, cwd=self.path("run"), env=self.environment(),
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+        expect(done.returncode == 0, "exit status %d: %s" % (done.returncode, done.stderr.decode()))
+        return done
+
+
+def dos_form(host_path):
+    """The DOS path of a host path whose every component is a plain 8.3 name."""
+    return "C:" + host_path.replace("/", "\\").upper()
+
+
+def namespace_with_read_only_root(sandbox):
+    """The command prefix that runs a program with the host root read-only
+    and only `sandbox` writable; None where no mount namespace can be made."""
+    inner = 'mount --bind "$0" "$0" && mount -o remount,bind,ro / && exec "$@"'
+    prefix = ["unshare", "-rm", "sh", "-c", inner, sandbox]
+    try:
+        probe = subprocess.run(prefix + ["sh", "-c", "! touch /.orvandel-probe 2>/dev/null"],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    return prefix if probe.returncode == 0 else None
+
+
+# --- the cases ------------------------------------------------------------
+
+
+def case_default_map(binary, runtime, work):
+    """The default C: (the host root) takes writes only in the home, runtime
+    and temporary directories: a paste and a delete elsewhere meet "write
+    protection" and change nothing; a paste into the home is made."""
+    if os.path.realpath("/tmp") != "/tmp":
+        return "skipped: /tmp is a link here"
+    # An 8.3 name for the sandbox, so the script can name it in DOS form.
+    root = tempfile.mkdtemp(prefix="", dir="/tmp")
+    try:
+        box = Sandbox(root, runtime)
+        write(box.path("home", "docs", "NOTE.TXT"), "mine")
+        write(box.path("outside", "KEEP.TXT"), "keep")
+        os.makedirs(box.path("home", "copy"))
+        wrap = namespace_with_read_only_root(root)
+        if wrap is None:
+            shutil.rmtree(root, ignore_errors=True)
+            return "skipped: no private mount namespace with a read-only root can be made here"
+
+        s = Script()
+        s.open_file_manager()
+        s.enter_directory(dos_form(box.path("home", "docs")) + "\\")
+        s.select_row(2)  # . .. NOTE.TXT
+        s.add("key CTRL+C")
+        s.enter_directory(dos_form(box.path("outside")) + "\\")
+        s.add("key CTRL+V", "wait 5", "key ENTER", "wait 5")  # the write-protection box
+        s.select_row(2)  # . .. KEEP.TXT
+        # Yes; the write-protection box; "Error 83 when deleting file".
+        s.add("key DEL", "wait 5", "key ENTER", "wait 5", "key ENTER", "wait 5", "key ENTER", "wait 5")
+        s.enter_directory(dos_form(box.path("home", "copy")) + "\\")
+        s.add("key CTRL+V", "wait 5")
+        s.exit()
+        box.run(binary, s, wrap=wrap)
+
+        expect(not os.path.exists(box.path("outside", "NOTE.TXT")), "a paste outside the home was made")
+        expect(read(box.path("outside", "KEEP.TXT")) == "keep", "a file outside the home was deleted")
+        expect(read(box.path("home", "copy", "NOTE.TXT")) == "mine", "the paste into the home is missing")
+    except Failure as failure:
+        raise Failure("%s (the sandbox stays: %s)" % (failure, root))
+    shutil.rmtree(root, ignore_errors=True)
+    return None
+
+
+CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--binary", required=True)
+    parser.add_argument("--runtime", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    name = os.path.basename(args.binary)
+    try:
+        skipped = CASES[args.case](args.binary, args.runtime, os.path.join(args.work, args.case + "-" + name))
+    except Failure as failure:
+        print("%s (%s): %s" % (args.case, name, failure))
+        return 1
+    if skipped:
+        print("%s (%s): %s" % (args.case, name, skipped))
+        return SKIP
+    print("%s (%s): ok" % (args.case, name))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
