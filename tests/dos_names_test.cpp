@@ -48,6 +48,14 @@ TEST(DosNames, EveryHostNameGetsItsExpectedDosName) {
       {{program("tool"), file("TOOL.EXE")}, {{"TOOL.EXE", "TOOL.EXE"}, {"tool", "TOOL~1.EXE"}}},
       {{program("longprogram")}, {{"longprogram", "LONGPR~1.EXE"}}},
       {{file("..."), file("\xc3\xa9t\xc3\xa9.txt")}, {{"...", "_~1"}, {"\xc3\xa9t\xc3\xa9.txt", "__T__~1.TXT"}}},
+      // An extension cut to a program's is no program's: its last character
+      // becomes '_'. Real program extensions, in any case, stay.
+      {{file("notes.batch"), file("Report.Executable"), dir("tools.command"), file("x.co m")},
+       {{"notes.batch", "NOTES~1.BA_"}, {"Report.Executable", "REPORT~1.EX_"}, {"tools.command", "TOOLS~1.CO_"},
+        {"x.co m", "X~1.CO_"}}},
+      {{file("Long program.exe"), file("setup script.Bat"), file("archive.tar.com"), file("notes.bak")},
+       {{"Long program.exe", "LONGPR~1.EXE"}, {"setup script.Bat", "SETUPS~1.BAT"}, {"archive.tar.com", "ARCHIV~1.COM"},
+        {"notes.bak", "NOTES.BAK"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(names_of(c.hosts), c.expected) << c.hosts.front().name;
 }

@@ -94,6 +94,16 @@ class Sandbox:
     def path(self, *parts):
         return os.path.join(self.root, *parts)
 
+    def drive_c(self):
+        """The options that make the sandbox drive C: (C:\\RUN the start)."""
+        return ["--drive", "C=" + self.root]
+
+    def add_program(self, name, source):
+        """A host program in the runtime directory (an extension-less
+        executable, listed as NAME.EXE)."""
+        shutil.copyfile(source, self.path("run", name))
+        os.chmod(self.path("run", name), 0o755)
+
     def environment(self):
         env = dict(os.environ)
         home = self.path("home")
@@ -133,7 +143,7 @@ def namespace_with_read_only_root(sandbox):
 # --- the cases ------------------------------------------------------------
 
 
-def case_default_map(binary, runtime, work):
+def case_default_map(binary, runtime, work, marker):
     """The default C: (the host root) takes writes only in the home, runtime
     and temporary directories: a paste and a delete elsewhere meet "write
     protection" and change nothing; a paste into the home is made."""
@@ -175,6 +185,24 @@ def case_default_map(binary, runtime, work):
     return None
 
 
+def case_program_alias(binary, runtime, work, marker):
+    """A document whose long extension starts with a program's is no program
+    by its alias: Open on notes.batch (NOTES~1.BA_) runs none of its lines."""
+    box = Sandbox(work, runtime)
+    write(box.path("docs", "notes.batch"), "MARKER\r\n")
+    box.add_program("MARKER", marker)
+    s = Script()
+    s.open_file_manager()
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)  # . .. NOTES~1.BA_
+    s.add("key ENTER", "wait 10")
+    s.exit()
+    box.run(binary, s, box.drive_c())
+    for where in ("docs", "run"):
+        expect(not os.path.exists(box.path(where, "MARKER.TXT")), "the document ran as a batch file")
+    return None
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 
@@ -183,11 +211,13 @@ def main():
     parser.add_argument("--binary", required=True)
     parser.add_argument("--runtime", required=True)
     parser.add_argument("--work", required=True)
+    parser.add_argument("--marker", required=True, help="the test program that records its arguments")
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
     name = os.path.basename(args.binary)
     try:
-        skipped = CASES[args.case](args.binary, args.runtime, os.path.join(args.work, args.case + "-" + name))
+        work = os.path.join(args.work, args.case + "-" + name)
+        skipped = CASES[args.case](args.binary, args.runtime, work, args.marker)
     except Failure as failure:
         print("%s (%s): %s" % (args.case, name, failure))
         return 1

@@ -40,6 +40,18 @@ std::string alias_field(std::string_view text) {
   return out;
 }
 
+bool is_program_extension(std::string_view ext) { return ext == "COM" || ext == "EXE" || ext == "BAT"; }
+
+// An alias's extension: the host extension's first three characters, except
+// that an extension which is not a program's never becomes one (a document
+// "notes.batch" would otherwise be NOTES~1.BAT, and Open would run its lines
+// as commands): its last character is then '_' (NOTES~1.BA_).
+std::string alias_extension(std::string_view host_ext) {
+  std::string ext = alias_field(host_ext).substr(0, 3);
+  if (is_program_extension(ext) && !is_program_extension(upper_ascii(host_ext))) ext.back() = '_';
+  return ext;
+}
+
 // `next` remembers, per name and extension, the number to try first, so a
 // directory of thousands of similar long names is not numbered in O(n^2).
 std::string make_alias(const HostName& host, const std::unordered_set<std::string>& taken,
@@ -50,7 +62,7 @@ std::string make_alias(const HostName& host, const std::unordered_set<std::strin
   size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot > 0) {
     base = alias_field(name.substr(0, dot));
-    ext = alias_field(name.substr(dot + 1)).substr(0, 3);
+    ext = alias_extension(name.substr(dot + 1));
   } else {
     base = alias_field(name);
     if (host.is_executable && !host.is_dir) ext = "EXE";
