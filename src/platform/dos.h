@@ -108,7 +108,9 @@ struct FindRecord {
   uint32_t size;         // 1Ah
   char name[13];         // 1Eh: 8.3 with its dot, upper case, terminated
 } __attribute__((packed));
-static_assert(sizeof(FindRecord) == 43);
+static_assert(sizeof(FindRecord) == 43 && offsetof(FindRecord, attributes) == 0x15 &&
+              offsetof(FindRecord, time) == 0x16 && offsetof(FindRecord, date) == 0x18 &&
+              offsetof(FindRecord, size) == 0x1A && offsetof(FindRecord, name) == 0x1E);
 
 void dos_set_dta(FindRecord* record);        // 1Ah
 FindRecord* dos_get_dta();                   // 2Fh

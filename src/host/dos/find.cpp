@@ -12,9 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <iterator>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <system_error>
 #include <thread>
 
@@ -26,22 +27,69 @@ namespace {
 constexpr size_t kMaxSearches = 64;
 constexpr size_t kMaxListings = 64;
 constexpr size_t kTrimEntries = 4096;
-constexpr uint8_t kMagic[2] = {'O', 'V'};
 constexpr uint8_t kAttrMatchBits = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
+// The date of an entry the host gives no time for, or one before DOS's
+// first day: 1 January 1980 (with the time 0).
+constexpr uint16_t kNoDate = (1 << 5) | 1;
 // The coarsest time stamp tick of the file systems we meet (FAT's two
 // seconds): a directory whose times are not older than this at the read may
 // change again without its times moving, so its listing is not kept.
 constexpr int64_t kTimestampTickNs = 2'000'000'000;
-// Reserved bytes: 0 drive (1 = A), 1-11 the pattern, 12 the attributes,
-// 13-14 the next entry, 15-18 the search id, 19-20 a mark.
+
+// What a search keeps in the find record's reserved bytes: the drive, the
+// pattern and the attributes asked for and the count of entries given, as
+// DOS keeps them, then the id of our search and a mark that tells a record
+// we filled from one nobody did.
+struct FindState {
+  uint8_t drive;  // 1 = A
+  char pattern[11];
+  uint8_t attributes;
+  uint16_t given;
+  uint32_t id;
+  uint8_t mark[2];
+} __attribute__((packed));
+static_assert(sizeof(FindState) == sizeof(FindRecord::reserved));
+static_assert(offsetof(FindState, pattern) == 1 && offsetof(FindState, attributes) == 12 &&
+              offsetof(FindState, given) == 13 && offsetof(FindState, id) == 15 &&
+              offsetof(FindState, mark) == 19);
+constexpr uint8_t kMark[2] = {'O', 'V'};
+
+// The record lies wherever the program put it: the state is copied in and
+// out, never used in place.
+FindState read_state(const FindRecord& r) {
+  FindState s;
+  std::memcpy(&s, r.reserved, sizeof s);
+  return s;
+}
+void write_state(FindRecord* r, const FindState& s) { std::memcpy(r->reserved, &s, sizeof s); }
+
 void store_state(FindRecord* r, uint8_t drive, const FcbPattern& p, uint8_t attributes,
-                 uint16_t next, uint32_t id) {
-  r->reserved[0] = static_cast<uint8_t>(drive + 1);
-  std::memcpy(r->reserved + 1, p.field, 11);
-  r->reserved[12] = attributes;
-  std::memcpy(r->reserved + 13, &next, 2);
-  std::memcpy(r->reserved + 15, &id, 4);
-  std::memcpy(r->reserved + 19, kMagic, 2);
+                 uint16_t given, uint32_t id) {
+  FindState s{};
+  s.drive = static_cast<uint8_t>(drive + 1);
+  std::memcpy(s.pattern, p.field, sizeof s.pattern);
+  s.attributes = attributes;
+  s.given = given;
+  s.id = id;
+  std::memcpy(s.mark, kMark, sizeof s.mark);
+  write_state(r, s);
+}
+
+// The one rule for a host entry's DOS attributes: a directory, a file
+// (archive), or system for the rest (devices, pipes, sockets: nothing to
+// open as a file); hidden for a dot-name; read-only when it has no write bit
+// at all (also for a superuser, whom access() lets write everything) or
+// `writable()` says we cannot write it, which is asked only when a write bit
+// is set.
+template <class Writable>
+uint8_t dos_attributes(mode_t mode, const char* name, Writable writable) {
+  uint8_t a = 0;
+  if (S_ISDIR(mode)) a |= ATTR_DIRECTORY;
+  else if (S_ISREG(mode)) a |= ATTR_ARCHIVE;
+  else a |= ATTR_SYSTEM;
+  if (name[0] == '.') a |= ATTR_HIDDEN;
+  if (!(mode & 0222) || !writable()) a |= ATTR_READ_ONLY;
+  return a;
 }
 
 void fill(FindRecord* r, const DirListing::Entry& e, const std::string& name) {
@@ -89,7 +137,7 @@ DirListing::Entry entry(uint32_t index, uint8_t attributes, const Status* st, bo
     if (times) dos_time_date(st->mtime, &e.time, &e.date);
     e.size = S_ISREG(st->mode) ? static_cast<uint32_t>(std::min<uint64_t>(st->size, 0xFFFFFFFFu)) : 0;
   } else {
-    e.date = (1 << 5) | 1;  // 1 January 1980
+    e.date = kNoDate;
   }
   return e;
 }
@@ -130,13 +178,7 @@ class EntryProbe {
     st->mode = x.stx_mode;
     st->size = x.stx_size;
     st->mtime = x.stx_mtime.tv_sec;
-    uint8_t a = 0;
-    if (S_ISDIR(x.stx_mode)) a |= ATTR_DIRECTORY;
-    else if (S_ISREG(x.stx_mode)) a |= ATTR_ARCHIVE;
-    else a |= ATTR_SYSTEM;  // devices, pipes, sockets: nothing to open as a file
-    if (name[0] == '.') a |= ATTR_HIDDEN;
-    if (!(x.stx_mode & 0222) || !writable(name, x)) a |= ATTR_READ_ONLY;
-    *attributes = a;
+    *attributes = dos_attributes(x.stx_mode, name, [&] { return writable(name, x); });
     return true;
   }
 
@@ -258,22 +300,15 @@ std::string volume_label(const std::string& host_root, uint8_t drive) {
 
 uint8_t host_attributes(const std::string& host_path, const std::string& host_name,
                         const struct stat& st) {
-  uint8_t a = 0;
-  if (S_ISDIR(st.st_mode)) a |= ATTR_DIRECTORY;
-  else if (S_ISREG(st.st_mode)) a |= ATTR_ARCHIVE;
-  else a |= ATTR_SYSTEM;  // devices, pipes, sockets: nothing to open as a file
-  if (!host_name.empty() && host_name[0] == '.') a |= ATTR_HIDDEN;
-  // No write bit at all is read-only too, also for a superuser, whom
-  // access() lets write everything.
-  if (!(st.st_mode & 0222) || ::access(host_path.c_str(), W_OK) != 0) a |= ATTR_READ_ONLY;
-  return a;
+  return dos_attributes(st.st_mode, host_name.c_str(),
+                        [&] { return ::access(host_path.c_str(), W_OK) == 0; });
 }
 
 void dos_time_date(time_t when, uint16_t* time, uint16_t* date) {
   struct tm t;
   if (!localtime_r(&when, &t) || t.tm_year < 80) {
     *time = 0;
-    *date = (1 << 5) | 1;  // 1 January 1980
+    *date = kNoDate;
     return;
   }
   if (t.tm_year > 207) {
@@ -376,9 +411,9 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
 
 uint16_t DosKernel::find_next() {
   FindRecord* r = dta_;
-  uint32_t id;
-  std::memcpy(&id, r->reserved + 15, 4);
-  if (std::memcmp(r->reserved + 19, kMagic, 2) != 0) return fail(DOSERR_NO_MORE_FILES);
+  FindState state = read_state(*r);
+  if (std::memcmp(state.mark, kMark, sizeof kMark) != 0) return fail(DOSERR_NO_MORE_FILES);
+  const uint32_t id = state.id;
   // The search going on is nearly always the newest.
   auto it = std::find_if(searches_.rbegin(), searches_.rend(),
                          [id](const std::unique_ptr<Search>& s) { return s->id == id; });
@@ -386,8 +421,8 @@ uint16_t DosKernel::find_next() {
   Search& s = **it;
   fill(r, at(s, s.next), name_at(s, s.next));
   s.next = next_match(s, s.next + 1);
-  uint16_t next = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
-  std::memcpy(r->reserved + 13, &next, 2);
+  state.given = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
+  write_state(r, state);
   if (s.next >= s.listing->entries.size() + 2) searches_.erase(std::next(it).base());  // nothing more to give
   return 0;
 }
