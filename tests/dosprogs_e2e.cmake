@@ -4,14 +4,14 @@
 find_program(DOSBOX_EXECUTABLE dosbox PATHS /usr/games)
 if(NASM_EXECUTABLE AND DOSBOX_EXECUTABLE)
   set(DOS_E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
-  set(dos_programs "DDRIVE/BIN/TAIL.COM=${ORV_TEST_DOS_DIR}/TAIL.COM;DDRIVE/TAIL.COM=${ORV_TEST_DOS_DIR}/TAIL.COM;DDRIVE/TWO.COM=${ORV_TEST_DOS_DIR}/TWO.COM;DDRIVE/WRITER.EXE=${ORV_TEST_DOS_DIR}/WRITER.EXE")
+  set(dos_programs --program DDRIVE/BIN/TAIL.COM=${ORV_TEST_DOS_DIR}/TAIL.COM
+      --program DDRIVE/TAIL.COM=${ORV_TEST_DOS_DIR}/TAIL.COM
+      --program DDRIVE/TWO.COM=${ORV_TEST_DOS_DIR}/TWO.COM
+      --program DDRIVE/WRITER.EXE=${ORV_TEST_DOS_DIR}/WRITER.EXE)
+  # dosprogs_e2e(NAME BINARY [HOST-OPTION...])
   function(dosprogs_e2e name binary)
-    string(JOIN " " extra ${ARGN})
-    add_test(NAME e2e_${name}_${binary}
-      COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:${binary}> -DRUNTIME=${ORVANDEL_RUNTIME_DIR}
-              -DNAME=${name}_${binary} -DSCRIPT=${DOS_E2E_DIR}/${name}.txt
-              "-DPROGRAMS=${dos_programs}" "-DARGS=--drive D=DDRIVE ${extra}"
-              -P ${DOS_E2E_DIR}/journey_check.cmake)
+    e2e_check(${name}_${binary} ${binary} --runtime ${ORVANDEL_RUNTIME_DIR}
+              --script ${DOS_E2E_DIR}/${name}.txt ${dos_programs} -- --drive D=DDRIVE ${ARGN})
   endfunction()
   foreach(binary orvandel orvandelf)
     dosprogs_e2e(dosprogs_run_dialog ${binary})

@@ -1,23 +1,21 @@
-# End-to-end runs of the built program on scripts in e2e/.
+# End-to-end runs of the built program on scripts in e2e/, each in an empty
+# work directory, with the exit status, the stderr text and the screen
+# checks given here.
 set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 
-function(orvandel_e2e name)
-  add_test(NAME e2e_${name}
-    COMMAND ${CMAKE_COMMAND} -DBINARY=$<TARGET_FILE:orvandel> -DNAME=${name} ${ARGN}
-            -P ${E2E_DIR}/check.cmake)
-endfunction()
-
-orvandel_e2e(default_desktop -DSCRIPT=${E2E_DIR}/default_desktop.txt -DSTATUS=0
-  -DPGM=desktop.pgm "-DPGM_HEADER=P5 640 200 1" -DPGM_ALL=1 -DPGM_ROWS=16)
-orvandel_e2e(vga_mode -DSCRIPT=${E2E_DIR}/vga_mode.txt -DSETUP=${E2E_DIR}/vga_setup.ini
-  -DSTATUS=0 -DPGM=screen.pgm "-DPGM_HEADER=P5 640 480 15")
-orvandel_e2e(bad_script_command -DSCRIPT=${E2E_DIR}/bad_command.txt -DSTATUS=2
-  "-DSTDERR=script:2: unknown command 'jump'")
-orvandel_e2e(unknown_option -DARGS=--frobnicate -DSTATUS=2
-  "-DSTDERR=unknown option '--frobnicate'")
-orvandel_e2e(unknown_option_usage -DARGS=--frobnicate -DSTATUS=2 "-DSTDERR=usage: orvandel")
+e2e_check(default_desktop orvandel --script ${E2E_DIR}/default_desktop.txt
+  --check "size desktop.pgm 640 200 1" --check "box desktop.pgm 0 0 640 16 all 1")
+e2e_check(vga_mode orvandel --script ${E2E_DIR}/vga_mode.txt --setup ${E2E_DIR}/vga_setup.ini
+  --check "size screen.pgm 640 480 15")
+e2e_check(bad_script_command orvandel --script ${E2E_DIR}/bad_command.txt --status 2
+  --stderr "script:2: unknown command 'jump'")
+e2e_check(unknown_option orvandel --status 2 --stderr "unknown option '--frobnicate'"
+  -- --frobnicate)
+e2e_check(unknown_option_usage orvandel --status 2 --stderr "usage: orvandel" -- --frobnicate)
 
 # Bad starts are refused with a message instead of hanging or starting blind.
-orvandel_e2e(missing_drive_directory "-DARGS=--drive\\;C=/nonexistent-orvandel-drive" -DSTATUS=2
-  "-DSTDERR=drive C: /nonexistent-orvandel-drive: no such directory")
-orvandel_e2e(script_of_a_device -DSCRIPT=/dev/zero -DSTATUS=2 "-DSTDERR=/dev/zero: not a regular file")
+e2e_check(missing_drive_directory orvandel --status 2
+  --stderr "drive C: /nonexistent-orvandel-drive: no such directory"
+  -- --drive C=/nonexistent-orvandel-drive)
+e2e_check(script_of_a_device orvandel --script /dev/zero --status 2
+  --stderr "/dev/zero: not a regular file")
