@@ -5,7 +5,7 @@
 #         -DTEXT=file "-DEXPECT=a;b" -P apps_check.cmake
 #
 # A stand-in program SHOWARGS (listed by DOS as SHOWARGS.EXE) is added; it
-# prints its arguments and its working directory.
+# prints its arguments and its working directory. C: is the work directory.
 cmake_minimum_required(VERSION 3.25)
 
 set(work "${CMAKE_CURRENT_BINARY_DIR}/apps-e2e-work/${NAME}")
@@ -15,8 +15,8 @@ file(MAKE_DIRECTORY "${work}/DATA")
 file(WRITE "${work}/SHOWARGS" "#!/bin/sh\necho \"args: $*\"\necho \"cwd: $(basename \"$(pwd)\")\"\n")
 file(CHMOD "${work}/SHOWARGS" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
-execute_process(COMMAND "${BINARY}" --headless --script "${SCRIPT}" WORKING_DIRECTORY "${work}"
-  RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
+execute_process(COMMAND "${BINARY}" --headless --drive "C=${work}" --script "${SCRIPT}"
+  WORKING_DIRECTORY "${work}" RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NAME}: exit status ${status}\n${err}")
 endif()

@@ -1,5 +1,6 @@
 # Runs orvandel in a copy of the runtime directory with a DATA directory
-# (NOTE.TXT and an empty TREE) and checks what the script left on disk.
+# (NOTE.TXT and an empty TREE), C: mapped to it, and checks what the script
+# left on disk.
 #
 #   cmake -DBINARY=... -DRUNTIME=dir -DSCRIPT=file "-DPRESENT=a;b" "-DABSENT=c" -P fileops_check.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -10,8 +11,8 @@ fresh_runtime_copy("${work}")
 file(MAKE_DIRECTORY "${work}/DATA/TREE")
 file(WRITE "${work}/DATA/NOTE.TXT" "a note\n")
 
-execute_process(COMMAND "${BINARY}" --headless --script "${SCRIPT}" WORKING_DIRECTORY "${work}"
-  RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
+execute_process(COMMAND "${BINARY}" --headless --drive "C=${work}" --script "${SCRIPT}"
+  WORKING_DIRECTORY "${work}" RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 60)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "exit status ${status}\n${err}")
 endif()

@@ -11,7 +11,9 @@ cmake_minimum_required(VERSION 3.25)
 set(home "${CMAKE_CURRENT_BINARY_DIR}/e2e-work/${NAME}")
 set(work "${home}/Journey Two")
 set(decoy "${home}/Journey One")
-file(REMOVE_RECURSE "${home}")
+set(c_drive "${home}-c")  # an empty C:, so that D: holds the start-up directory
+file(REMOVE_RECURSE "${home}" "${c_drive}")
+file(MAKE_DIRECTORY "${c_drive}")
 include(${CMAKE_CURRENT_LIST_DIR}/runtime_copy.cmake)
 fresh_runtime_copy("${work}")
 
@@ -35,7 +37,8 @@ file(CHMOD "${work}/MARKER" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 file(WRITE "${work}/fileassc.dat" "XYZ MARKER.EXE\n")
 file(WRITE "${work}/DATA/NOTES.XYZ" "notes")
 
-execute_process(COMMAND "${BINARY}" --headless --drive "D=${home}" --script "${SCRIPT}"
+execute_process(
+  COMMAND "${BINARY}" --headless --drive "C=${c_drive}" --drive "D=${home}" --script "${SCRIPT}"
   WORKING_DIRECTORY "${work}" RESULT_VARIABLE status ERROR_VARIABLE err TIMEOUT 120)
 set(failures "")
 if(NOT status EQUAL 0)
