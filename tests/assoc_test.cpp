@@ -15,10 +15,10 @@
 #include "core/mainloop.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
-#include "desktop_support.h"
 #include "fileman/assoc.h"
 #include "fileman/viewer.h"
 #include "platform/dos.h"
+#include "support/desktop_fixture.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
 

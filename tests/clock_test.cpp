@@ -19,10 +19,10 @@
 #include "gfx/video.h"
 #include "host/frontend.h"
 #include "host/video/adapter.h"
+#include "support/ui_fixture.h"
 #include "ui/clock.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
-#include "ui_input.h"
 
 namespace {
 

@@ -12,10 +12,9 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
+#include "support/ui_fixture.h"
 #include "ui/cpanel.h"
 #include "ui/widget.h"
-#include "ui_input.h"
-#include "wm_input.h"
 
 namespace {
 
@@ -24,7 +23,6 @@ class ControlPanelTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     start_shell(0x12, 16, false);
-    plan_ = &PlannedInput::install(machine());
     for (const char* icon : {"CPANEL", "PREFTOOL", "TYPEMAP", "LINKMAKE"})
       write_file(std::string("ICONS/") + icon + ".ICO", std::string(100, '\x0F'));
     make_dir("DESKTOP");
@@ -39,29 +37,20 @@ class ControlPanelTest : public UiTest {
   }
   std::string runs() { return read_file("RUN.LOG"); }
 
-  PlannedInput& plan() { return *plan_; }
   // Answers a message box once it is on top with this title and text.
   void answer_box(const char* title, const char* text) {
-    plan().then([](host::Machine& m) { m.keyboard().push(KEY_ENTER, SCAN_ENTER); },
-                [title, text](host::Machine&) {
-                  if (!window_count) return false;
-                  const Window* top = window_list[window_count - 1];
-                  if (!top->title || std::strcmp(top->title, title) != 0) return false;
-                  for (uint16_t i = 0; i < top->widget_count; ++i)
-                    if (top->widgets[i]->text && !std::strcmp(top->widgets[i]->text, text))
-                      return true;
-                  return false;
-                });
-  }
-  void run_plan() {
-    for (int i = 0; i < 200000 && !(plan().done() && !keyboard().has_key()); ++i) main_loop_pass();
-    for (int i = 0; i < 5; ++i) main_loop_pass();
-    EXPECT_FALSE(plan().stalled()) << "the shell waited for input the test did not plan";
+    input().then([](host::Machine& m) { m.keyboard().push(KEY_ENTER, SCAN_ENTER); },
+                 [title, text](host::Machine&) {
+                   if (!window_count) return false;
+                   const Window* top = window_list[window_count - 1];
+                   if (!top->title || std::strcmp(top->title, title) != 0) return false;
+                   for (uint16_t i = 0; i < top->widget_count; ++i)
+                     if (top->widgets[i]->text && !std::strcmp(top->widgets[i]->text, text))
+                       return true;
+                   return false;
+                 });
   }
   static const Window* top() { return window_count ? window_list[window_count - 1] : nullptr; }
-
- private:
-  PlannedInput* plan_ = nullptr;
 };
 
 TEST_F(ControlPanelTest, OpensWithItsFourControls) {
@@ -89,8 +78,8 @@ TEST_F(ControlPanelTest, ConfigurationRunsTheProgramAndReadsTheSettingsAgain) {
   companion("PREFTOOL.COM", "printf '" + ini.substr(0, ini.size() - 1) + "\\n' > '" +
                                 host_path("setup.ini").string() + "'\n");
   ASSERT_NE(cpanel_open(), nullptr);
-  plan().key("c");
-  plan().key("C");  // the upper case too, also when nothing changed
+  input().key("c");
+  input().key("C");  // the upper case too, also when nothing changed
   run_plan();
   EXPECT_EQ(runs(), "PREFTOOL.COM \nPREFTOOL.COM \n");
   EXPECT_EQ(settings.desktop_colour, 3);
@@ -101,8 +90,8 @@ TEST_F(ControlPanelTest, ConfigurationRunsTheProgramAndReadsTheSettingsAgain) {
 TEST_F(ControlPanelTest, FileTypesRunsItsEditorAndAboutShowsTheVersion) {
   companion("TYPEMAP.COM");
   ASSERT_NE(cpanel_open(), nullptr);
-  plan().key("F");
-  plan().key("a");
+  input().key("F");
+  input().key("a");
   answer_box("Info", "Orvandel version 1.2");
   run_plan();
   EXPECT_EQ(runs(), "TYPEMAP.COM \n");
@@ -113,15 +102,15 @@ TEST_F(ControlPanelTest, NewShortcutStartsTheEditorWithTheNameAndReloadsTheDeskt
   companion("LINKMAKE.COM", "printf 'REC;My app;20;90;0;' > \"$1\"\n");
   Window* panel = cpanel_open();
   ASSERT_NE(panel, nullptr);
-  plan().key("n");
-  plan().then([](host::Machine&) {
+  input().key("n");
+  input().then([](host::Machine&) {
     ASSERT_EQ(window_count, 2u);
     EXPECT_STREQ(top()->title, "New shortcut");
     EXPECT_STREQ(top()->widgets[1]->text, "DESKTOP\\");
   });
-  plan().key("s");
-  for (const char* k : {"M", "Y", "A", "P", "P", ".", "L", "N", "K"}) plan().key(k);
-  plan().key("ENTER");
+  input().key("s");
+  for (const char* k : {"M", "Y", "A", "P", "P", ".", "L", "N", "K"}) input().key(k);
+  input().key("ENTER");
   run_plan();
   EXPECT_EQ(runs(), "LINKMAKE.COM " + host_path("DESKTOP/MYAPP.LNK").string() + "\n");
   ASSERT_EQ(shortcut_count, 1u);
@@ -133,11 +122,11 @@ TEST_F(ControlPanelTest, NewShortcutStartsTheEditorWithTheNameAndReloadsTheDeskt
 TEST_F(ControlPanelTest, EscInTheFileNameFieldRunsNothing) {
   companion("LINKMAKE.COM");
   ASSERT_NE(new_shortcut_open(), nullptr);
-  plan().key("S");
-  plan().key("X");
-  plan().key("ESC");
-  plan().key("DOWN");  // neither window reacts to arrows or other letters
-  plan().key("q");
+  input().key("S");
+  input().key("X");
+  input().key("ESC");
+  input().key("DOWN");  // neither window reacts to arrows or other letters
+  input().key("q");
   run_plan();
   EXPECT_EQ(runs(), "");
   ASSERT_EQ(window_count, 1u);
@@ -148,7 +137,7 @@ TEST_F(ControlPanelTest, EscInTheFileNameFieldRunsNothing) {
 TEST_F(ControlPanelTest, AMissingIconFileMeansNoPanel) {
   remove_file("ICONS/TYPEMAP.ICO");
   const size_t before = window_count;
-  plan().key("ENTER");  // "Not enough memory."
+  input().key("ENTER");  // "Not enough memory."
   EXPECT_EQ(cpanel_open(), nullptr);
   EXPECT_EQ(window_count, before);
 }

@@ -9,8 +9,8 @@
 
 #include "core/keys.h"
 #include "core/redraw.h"
-#include "desktop_support.h"
 #include "gfx/draw.h"
+#include "support/desktop_fixture.h"
 
 namespace {
 

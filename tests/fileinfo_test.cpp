@@ -10,9 +10,9 @@
 
 #include "core/settings.h"
 #include "core/window.h"
-#include "desktop_support.h"
 #include "fileman/fileinfo.h"
 #include "platform/dos.h"
+#include "support/desktop_fixture.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
 

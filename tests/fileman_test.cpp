@@ -15,10 +15,10 @@
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
-#include "desktop_support.h"
 #include "fileman/fileman.h"
 #include "fileman/fileops.h"
 #include "gfx/text.h"
+#include "support/desktop_fixture.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
 

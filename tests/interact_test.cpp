@@ -10,9 +10,9 @@
 #include "core/settings.h"
 #include "gfx/draw.h"
 #include "gfx/mouse.h"
+#include "support/ui_fixture.h"
 #include "ui/interact.h"
 #include "ui/widget.h"
-#include "ui_input.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ class InteractTest : public UiTest {
 
   // Plays the queued steps into the shell's pointer state.
   void settle() {
-    while (!input().finished()) mouse_poll();
+    while (!input().done()) mouse_poll();
     for (int i = 0; i < 8; ++i) mouse_poll();
   }
   // Presses at a screen point, as the window manager would call zone_press.

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/keys.h"
-#include "desktop_support.h"
 #include "platform/dos.h"
+#include "support/desktop_fixture.h"
 #include "ui/launcher.h"
 #include "ui/msgbox.h"
 

@@ -11,9 +11,9 @@
 #include "core/window.h"
 #include "gfx/mouse.h"
 #include "host/speaker.h"
+#include "support/ui_fixture.h"
 #include "ui/msgbox.h"
 #include "ui/widget.h"
-#include "ui_input.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
-#include "desktop_support.h"
 #include "fileman/fileman.h"
 #include "fileman/fileops.h"
 #include "gfx/draw.h"
@@ -19,6 +18,7 @@
 #include "gfx/mouse.h"
 #include "gfx/text.h"
 #include "gfx/video.h"
+#include "support/desktop_fixture.h"
 #include "ui/launcher.h"
 #include "ui/msgbox.h"
 

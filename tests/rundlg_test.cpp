@@ -11,10 +11,9 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "desktop/desktop.h"
+#include "support/ui_fixture.h"
 #include "ui/rundlg.h"
 #include "ui/widget.h"
-#include "ui_input.h"
-#include "wm_input.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ class RunDialogTest : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     start_shell(0x12, 16, false);
-    plan_ = &PlannedInput::install(machine());
     // REC (an executable without extension, so DOS lists it as REC.EXE)
     // writes its working directory and arguments to RUN.LOG.
     const std::string log = host_path("RUN.LOG").string();
@@ -32,7 +30,6 @@ class RunDialogTest : public UiTest {
     make_dir("SUB");
   }
 
-  PlannedInput& plan() { return *plan_; }
   std::string runs() { return read_file("RUN.LOG"); }
   std::string run_line(const std::string& dir, const std::string& args) {
     std::string path = host_path(dir).lexically_normal().string();
@@ -41,25 +38,16 @@ class RunDialogTest : public UiTest {
   }
   // Answers the launcher's key wait once its message is on the text screen.
   void answer_key_wait() {
-    plan().then(
+    input().then(
         [](host::Machine& m) { m.keyboard().push(' ', SCAN_SPACE); },
         [this](host::Machine&) {
           return text_screen().find("Press any key to return to shell.") != std::string::npos;
         });
   }
   void type_text(const std::string& text) {
-    for (char c : text) plan().key(c == ' ' ? std::string("SPACE") : std::string(1, c));
-  }
-  // Main-loop passes until every planned step has been played and read.
-  void run_plan() {
-    for (int i = 0; i < 200000 && !(plan().done() && !keyboard().has_key()); ++i) main_loop_pass();
-    for (int i = 0; i < 5; ++i) main_loop_pass();
-    EXPECT_FALSE(plan().stalled()) << "the shell waited for input the test did not plan";
+    for (char c : text) input().key(c == ' ' ? std::string("SPACE") : std::string(1, c));
   }
   static const char* field(const Window* w, int i) { return w->widgets[i]->text; }
-
- private:
-  PlannedInput* plan_ = nullptr;
 };
 
 struct Place {
@@ -111,13 +99,13 @@ TEST_F(RunDialogTest, ControlsLieInTheirRowsForBothCellHeights) {
 TEST_F(RunDialogTest, TabWalksTheFieldsAndTabInTheLastRunsNothing) {
   Window* w = run_dialog_open(nullptr);
   ASSERT_NE(w, nullptr);
-  plan().key("p");
+  input().key("p");
   type_text("REC");
-  plan().key("TAB");
+  input().key("TAB");
   type_text("one two");
-  plan().key("TAB");
+  input().key("TAB");
   type_text("SUB");
-  plan().key("TAB");
+  input().key("TAB");
   run_plan();
   EXPECT_EQ(runs(), "");
   EXPECT_STREQ(field(w, RUN_PATH), "REC");
@@ -128,12 +116,12 @@ TEST_F(RunDialogTest, TabWalksTheFieldsAndTabInTheLastRunsNothing) {
 TEST_F(RunDialogTest, EnterInAFieldRunsInTheWorkingDirectoryAndTheDialogStays) {
   Window* w = run_dialog_open("REC");
   ASSERT_NE(w, nullptr);
-  plan().key("W");
+  input().key("W");
   type_text("SUB");
-  plan().key("ESC");  // Esc ends editing and runs nothing
-  plan().key("A");
+  input().key("ESC");  // Esc ends editing and runs nothing
+  input().key("A");
   type_text("one two");
-  plan().key("ENTER");
+  input().key("ENTER");
   answer_key_wait();
   run_plan();
   EXPECT_EQ(runs(), run_line("SUB", "one two"));
@@ -146,9 +134,9 @@ TEST_F(RunDialogTest, EnterInAFieldRunsInTheWorkingDirectoryAndTheDialogStays) {
 TEST_F(RunDialogTest, EscInAFieldRunsNothing) {
   Window* w = run_dialog_open("REC");
   ASSERT_NE(w, nullptr);
-  plan().key("a");
+  input().key("a");
   type_text("x");
-  plan().key("ESC");
+  input().key("ESC");
   run_plan();
   EXPECT_EQ(runs(), "");
   EXPECT_STREQ(field(w, RUN_ARGS), "x");
@@ -158,10 +146,10 @@ TEST_F(RunDialogTest, EscInAFieldRunsNothing) {
 TEST_F(RunDialogTest, RRunsAndCRunsThenClosesAfterTheKeyWait) {
   Window* w = run_dialog_open("REC");
   ASSERT_NE(w, nullptr);
-  plan().key("r");
+  input().key("r");
   answer_key_wait();
-  plan().key("C");
-  plan().then([](host::Machine&) {},
+  input().key("C");
+  input().then([](host::Machine&) {},
               [this](host::Machine&) {
                 // Inside the key wait of the second run the dialog still exists.
                 const bool waiting =
@@ -182,8 +170,8 @@ TEST_F(RunDialogTest, RRunsAndCRunsThenClosesAfterTheKeyWait) {
 TEST_F(RunDialogTest, ArrowsAndOtherLettersAreUsedUpWithoutEffect) {
   Window* w = run_dialog_open("REC");
   ASSERT_NE(w, nullptr);
-  plan().key("DOWN");
-  plan().key("x");
+  input().key("DOWN");
+  input().key("x");
   run_plan();
   EXPECT_EQ(runs(), "");
   EXPECT_FALSE(key_waiting());  // the scan code was read, not left behind

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "desktop_support.h"
 #include "host/machine.h"
+#include "support/desktop_fixture.h"
 
 namespace {
 

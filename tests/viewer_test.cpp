@@ -12,10 +12,10 @@
 #include "core/mainloop.h"
 #include "core/settings.h"
 #include "core/window.h"
-#include "desktop_support.h"
 #include "fileman/viewer.h"
 #include "gfx/text.h"
 #include "platform/memory.h"
+#include "support/desktop_fixture.h"
 #include "ui/widget.h"
 
 namespace {

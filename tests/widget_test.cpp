@@ -8,9 +8,9 @@
 #include "core/settings.h"
 #include "core/window.h"
 #include "gfx/draw.h"
+#include "support/ui_fixture.h"
 #include "ui/interact.h"
 #include "ui/widget.h"
-#include "ui_input.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "gfx/text.h"
 #include "gfx/video.h"
 #include "support/machine_fixture.h"
+#include "support/scripted_input.h"
 #include "ui/widget.h"
-#include "wm_input.h"
 
 namespace fs = std::filesystem;
 
@@ -103,7 +103,7 @@ TEST_F(WmScenarioTest, OpenMoveResizeMinimiseRestoreAndExit) {
   cursor_update(CURSOR_HIDE);
   draw_window(w, ACTIVE, DRAW_WHOLE);
 
-  PlannedInput& input = PlannedInput::install(machine());
+  ScriptedInput& input = ScriptedInput::install(machine());
   const int16_t start_x = w->x, start_y = w->y;
   const int16_t start_w = w->width, start_h = w->height;
 

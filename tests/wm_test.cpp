@@ -13,8 +13,8 @@
 #include "gfx/mouse.h"
 #include "gfx/video.h"
 #include "support/machine_fixture.h"
+#include "support/scripted_input.h"
 #include "ui/widget.h"
-#include "wm_input.h"
 
 namespace {
 
@@ -293,7 +293,7 @@ class WmMouseTest : public WmTest {
     WmTest::SetUp();
     ASSERT_NE(mouse_init(), nullptr);
     ASSERT_NE(title_area, nullptr);
-    input = &PlannedInput::install(machine());
+    input = &ScriptedInput::install(machine());
   }
   // The button goes down at (x, y); the plan then plays inside the press.
   EventCode press_at(Window* active, int x, int y) {
@@ -302,7 +302,7 @@ class WmMouseTest : public WmTest {
     const EventCode code = window_mouse(active);
     return code;
   }
-  PlannedInput* input = nullptr;
+  ScriptedInput* input = nullptr;
 };
 
 TEST_F(WmMouseTest, TitleClickWithoutMotionMovesNothing) {

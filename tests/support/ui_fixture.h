@@ -1,11 +1,12 @@
-// Shared by the widget, interaction and message-box tests: a shell set up on
-// the headless machine with a font whose glyphs are easy to find, and a
-// front-end that plays mouse and key steps while the shell's modal loops
-// poll for input.
+// Shared by the tests of windows, widgets and dialogs: a shell set up on the
+// headless machine with a font whose glyphs are easy to find, distinct
+// colours for every role, and the scripted front-end (scripted_input.h)
+// that plays mouse and key steps while the shell's modal loops poll.
 #pragma once
-#include <cstring>
-#include <deque>
-#include <functional>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/mainloop.h"
@@ -17,60 +18,8 @@
 #include "gfx/text.h"
 #include "gfx/video.h"
 #include "host/frontend.h"
-#include "host/keymap.h"
 #include "support/machine_fixture.h"
-
-// Thrown from the front-end when the shell keeps waiting after every step
-// was played: a modal loop that never ends fails the test instead of hanging.
-struct InputExhausted {};
-
-class ScriptedInput : public host::Frontend {
- public:
-  using Step = std::function<void(host::Machine&)>;
-
-  // Each step runs on one pump; `hold` further pumps pass before the next,
-  // so the shell's polls see every state.
-  void then(Step step, int hold = 6) { steps_.push_back({std::move(step), hold}); }
-  void to(int x, int y) { then([=](host::Machine& m) { m.mouse().move_to(x, y); }); }
-  void down() { then([](host::Machine& m) { m.mouse().set_buttons(1); }); }
-  void up() { then([](host::Machine& m) { m.mouse().set_buttons(0); }); }
-  void click(int x, int y) { to(x, y); down(); up(); }
-  void key(const char* name) {
-    auto k = host::pc_key_from_name(name);
-    ASSERT_TRUE(k) << "unknown key name " << name;  // a typo must not push garbage
-    then([k](host::Machine& m) { m.keyboard().push(k->ch, k->scan); });
-  }
-  bool finished() const { return steps_.empty(); }
-
-  bool pump(host::Machine& m) override {
-    if (hold_ > 0) {
-      --hold_;
-      return false;
-    }
-    if (steps_.empty()) {
-      if (++idle_ > kIdleLimit) throw InputExhausted{};
-      return false;
-    }
-    Entry e = std::move(steps_.front());
-    steps_.pop_front();
-    e.step(m);
-    hold_ = e.hold;
-    idle_ = 0;
-    return true;
-  }
-  void present(host::Adapter&) override {}
-  void wait(int) override {}
-
- private:
-  static constexpr long kIdleLimit = 200000;
-  struct Entry {
-    Step step;
-    int hold;
-  };
-  std::deque<Entry> steps_;
-  int hold_ = 0;
-  long idle_ = 0;
-};
+#include "support/scripted_input.h"
 
 // A test font: every glyph is 8 wide with a single pixel in column 0, on the
 // row given by its code modulo the cell height, so it advances 7 and each
@@ -114,8 +63,7 @@ inline void distinct_colours() {
 class UiTest : public MachineTest {
  protected:
   void start_shell(uint8_t mode, uint8_t cell, bool with_mouse) {
-    input_ = new ScriptedInput;
-    machine().set_frontend(std::unique_ptr<host::Frontend>(input_));
+    input_ = &ScriptedInput::install(machine());
     distinct_colours();
     char_height = cell;
     set_video_mode(mode);
@@ -150,6 +98,13 @@ class UiTest : public MachineTest {
     } catch (const InputExhausted&) {
       ADD_FAILURE() << "the modal loop was still waiting after its last input step";
     }
+  }
+
+  // Main-loop passes until every step has been played and its keys read,
+  // and a few more for what they did.
+  void run_plan() {
+    for (int i = 0; i < 200000 && !(input_->done() && !keyboard().has_key()); ++i) main_loop_pass();
+    for (int i = 0; i < 5; ++i) main_loop_pass();
   }
 
  private:

@@ -1,10 +1,11 @@
-// Shared by the desktop, shortcut and launcher tests: a shell on the
-// headless machine in VGA 640x480 (16 colours) with the test font, the desktop tables
-// emptied, a planned front-end that plays mouse and key steps while the
-// shell polls, and a recorder for the message boxes the shell shows.
+// Shared by the desktop, file manager, shortcut and launcher tests: the
+// shell of ui_fixture.h in VGA 640x480 (16 colours) with the default icon,
+// the desktop tables emptied, and a recorder for the message boxes the shell
+// shows.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,44 +15,24 @@
 #include "core/window.h"
 #include "desktop/desktop.h"
 #include "gfx/icon.h"
-#include "gfx/mouse.h"
-#include "gfx/text.h"
-#include "gfx/video.h"
+#include "support/ui_fixture.h"
 #include "ui/widget.h"
-#include "ui_input.h"
-#include "wm_input.h"
 
-class DesktopFixture : public MachineTest {
+class DesktopFixture : public UiTest {
  protected:
   void SetUp() override {
-    MachineTest::SetUp();
-    input_ = &PlannedInput::install(machine());
-    distinct_colours();
+    UiTest::SetUp();
     settings.icon_selected_colour = 6;
     settings.icon_label_colour = 7;
-    char_height = 16;
-    set_video_mode(0x12);
-    write_file("FONT.FON", test_font(16));
-    load_font("FONT.FON", normal_font);
-    ASSERT_NE(normal_font, nullptr);
+    start_shell(0x12, 16, with_mouse());
     load_default_icon();
-    write_file("normal.cur", std::string(12, '\0'));  // an invisible cursor
-    if (with_mouse()) {
-      ASSERT_NE(mouse_init(), nullptr);
-    }
-  }
-  void TearDown() override {
-    EXPECT_FALSE(input_->stalled()) << "the shell waited for input the test did not plan";
-    MachineTest::TearDown();
   }
   virtual bool with_mouse() const { return false; }
-
-  PlannedInput& input() { return *input_; }
 
   // Plans the answer (Enter) to the next message box and records it as
   // "title: message".
   void answer_box() {
-    input_->then(
+    input().then(
         [this](host::Machine& m) {
           const Window* box = window_list[window_count - 1];
           boxes.push_back(std::string(box->title) + ": " + box->widgets[0]->text);
@@ -96,7 +77,4 @@ class DesktopFixture : public MachineTest {
   }
 
   std::vector<std::string> boxes;
-
- private:
-  PlannedInput* input_ = nullptr;
 };
