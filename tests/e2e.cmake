@@ -9,13 +9,16 @@ e2e_check(vga_mode orvandel --script ${E2E_DIR}/vga_mode.txt --setup ${E2E_DIR}/
   --check "size screen.pgm 640 480 15")
 e2e_check(bad_script_command orvandel --script ${E2E_DIR}/bad_command.txt --status 2
   --stderr "script:2: unknown command 'jump'")
+# A failed start shows its message in a window unless the run is headless:
+# these never open one, whatever display the suite runs beside.
 e2e_check(unknown_option orvandel --status 2 --stderr "unknown option '--frobnicate'"
-  -- --frobnicate)
-e2e_check(unknown_option_usage orvandel --status 2 --stderr "usage: orvandel" -- --frobnicate)
+  -- --headless --frobnicate)
+e2e_check(unknown_option_usage orvandel --status 2 --stderr "usage: orvandel"
+  -- --headless --frobnicate)
 
 # Bad starts are refused with a message instead of hanging or starting blind.
 e2e_check(missing_drive_directory orvandel --status 2
   --stderr "drive C: /nonexistent-orvandel-drive: no such directory"
-  -- --drive C=/nonexistent-orvandel-drive)
+  -- --headless --drive C=/nonexistent-orvandel-drive)
 e2e_check(script_of_a_device orvandel --script /dev/zero --status 2
   --stderr "/dev/zero: not a regular file")

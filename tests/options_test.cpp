@@ -1,6 +1,8 @@
 // Host options: what each sets, and the errors (status 2 with usage).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "host/options.h"
+#include "host/runtime_dir.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -89,6 +92,26 @@ TEST(Options, BadOptionsEndWithStatusTwoAndUsage) {
     EXPECT_EQ(r.exit_status, 2) << c.args[0];
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_NE(err.find("usage: orvandel"), std::string::npos) << c.args[0];
+  }
+}
+
+TEST(Options, HeadlessIsAskedForWhereverTheWordStands) {
+  // A start that fails shows a window unless this says headless: after a
+  // bad option, or as another option's value, it still does.
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"--headless"}, true},
+      {{"--bogus", "--headless"}, true},
+      {{"--script", "--headless"}, true},
+      {{"--scale", "2", "--fullscreen"}, false},
+      {{}, false},
+  };
+  for (const auto& [args, headless] : cases) {
+    std::vector<std::string> words = args;
+    words.insert(words.begin(), "orvandel");
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    EXPECT_EQ(host::headless_asked(static_cast<int>(argv.size()), argv.data()), headless)
+        << testing::PrintToString(args);
   }
 }
 
@@ -208,6 +231,50 @@ TEST_F(ConfigFileTest, BadLinesNameTheFileAndLineAndEndWithStatusTwo) {
     EXPECT_EQ(r.exit_status, 2) << c.text;
     EXPECT_NE(err.find(conf + c.says), std::string::npos) << c.text << "\n" << err;
     EXPECT_EQ(err.find("usage:"), std::string::npos) << err;
+    // The message window of a windowed start shows the same words.
+    EXPECT_EQ(err, "orvandel: " + r.error + "\n");
+  }
+}
+
+TEST_F(ConfigFileTest, OnlyARegularFileIsReadAndDevNullIsEmpty) {
+  // A FIFO would block the start for ever; it is refused at once.
+  const std::string fifo = home() + "/fifo.conf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string dir = home() + "/dir.conf";
+  std::filesystem::create_directory(dir);
+  const std::pair<std::string, const char*> refused[] = {
+      {fifo, "a FIFO"}, {dir, "a directory"}, {"/dev/zero", "a device"}};
+  for (const auto& [path, kind] : refused) {
+    testing::internal::CaptureStderr();
+    auto r = parse({"--conf", path});
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.exit_status, 2) << path;
+    EXPECT_NE(err.find(path + ": not a regular file (" + kind + ")"), std::string::npos) << err;
+  }
+  testing::internal::CaptureStderr();
+  auto empty = parse({"--conf", "/dev/null", "--scale", "3"});
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(empty.exit_status);
+  EXPECT_EQ(empty.options.scale, 3);
+  EXPECT_EQ(empty.options.conf, "/dev/null");
+}
+
+TEST_F(ConfigFileTest, AMissingDriveDirectoryFromTheFileNamesItsLine) {
+  const std::string conf = write("scale = 2\n[drives]\nD = ~/\nF = /nonexistent-orvandel-f\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"--conf", conf}, conf + ":4: drive F: /nonexistent-orvandel-f: no such directory"},
+      // The command line's mapping replaces the file's, and is its own.
+      {{"--conf", conf, "--drive", "F=/nonexistent-orvandel-g"},
+       "drive F: /nonexistent-orvandel-g: no such directory"},
+  };
+  for (const Case& c : cases) {
+    auto r = parse(c.args);
+    ASSERT_FALSE(r.exit_status);
+    EXPECT_EQ(host::check_drive_directories(r.options), c.error);
   }
 }
 

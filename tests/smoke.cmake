@@ -1,12 +1,16 @@
 # The real SDL window under Xvfb, driven with xdotool (skipped without Xvfb).
 # window_test(NAME SCRIPT CHECKER [ARG...]): one such run of smoke/SCRIPT
-# with the program, its runtime directory and smoke/CHECKER; one at a time,
-# since they share the display's resources.
+# with the program, its runtime directory and smoke/CHECKER (NONE for a test
+# that reads no picture); one at a time, since they share the display's
+# resources.
 function(window_test name script checker)
+  set(checker_path ${CMAKE_CURRENT_SOURCE_DIR}/smoke/${checker})
+  if(checker STREQUAL "NONE")
+    set(checker_path)
+  endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/smoke/${script}
-            $<TARGET_FILE:orvandel> ${ORVANDEL_RUNTIME_DIR}
-            ${CMAKE_CURRENT_SOURCE_DIR}/smoke/${checker} ${ARGN})
+            $<TARGET_FILE:orvandel> ${ORVANDEL_RUNTIME_DIR} ${checker_path} ${ARGN})
   set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 90
     RESOURCE_LOCK x_display)
   # The X11, D-Bus and driver libraries SDL loads keep blocks until exit by
@@ -27,4 +31,6 @@ if(ORVANDEL_WITH_SDL)
   window_test(smoke_sdl_input_wm run_input.sh xwd_pixels.py openbox)
   # The screensaver ends on Shift alone and on motion, not on its own start.
   window_test(smoke_sdl_saver run_saver.sh xwd_pixels.py)
+  # A start that fails shows why in a window of its own, never headless.
+  window_test(smoke_start_error run_start_error.sh NONE)
 endif()

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "host/options.h"
 
@@ -37,5 +38,10 @@ class Frontend {
 std::unique_ptr<Frontend> make_headless_frontend();
 // The SDL2 window; null when no display can be opened.
 std::unique_ptr<Frontend> make_sdl_frontend(const Options& options);
+// Why a windowed start failed, in a message window of its own titled
+// kStartErrorTitle; returns once the person has closed it. False when no
+// window could be shown (no display).
+bool show_start_error(const std::string& message);
+constexpr const char* kStartErrorTitle = "Orvandel cannot start";
 
 }  // namespace host

@@ -4,14 +4,10 @@
 // over it (a --drive there replaces the file's mapping of that letter).
 #include "host/options.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,6 +16,7 @@
 #include "host/clock.h"
 #include "host/memory.h"
 #include "host/places.h"
+#include "host/small_file.h"
 
 namespace host {
 
@@ -48,7 +45,7 @@ constexpr const char* kUsage =
     "  --version              show the version\n";
 
 // A configuration file is a few hundred bytes; a bigger one is not one.
-constexpr std::streamsize kMaxConfigBytes = 64 * 1024;
+constexpr size_t kMaxConfigBytes = 64 * 1024;
 
 struct BadOption {
   std::string message;
@@ -60,6 +57,7 @@ struct Setting {
   std::string name;        // "--scale" on the command line, "scale" in the file
   bool from_file = false;
   std::vector<char>& file_drives;  // letters the file mapped (the command line may replace them)
+  std::string where;       // "FILE:LINE" of the file's line being read
 };
 
 using Apply = void (*)(Setting& s, std::string_view value);
@@ -106,6 +104,7 @@ DriveOption parse_drive(std::string_view text) {
 }
 
 void add_drive(Setting& s, DriveOption drive) {
+  if (s.from_file) drive.origin = s.where;
   auto& drives = s.o.drives;
   auto same = std::find_if(drives.begin(), drives.end(),
                            [&](const DriveOption& d) { return d.letter == drive.letter; });
@@ -236,19 +235,13 @@ void apply_line(Setting& s, std::string_view section, std::string_view key, std:
 }
 
 // Reads the configuration file into `s.o`. Throws BadOption with the file
-// and line in front of the message.
+// and line in front of the message. Only a regular file is read (a FIFO
+// would block the start for ever); /dev/null is an empty configuration.
 void read_config(const std::string& path, Setting& s) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw BadOption{"cannot read " + path + ": it is a directory"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw BadOption{"cannot read " + path + ": " + std::strerror(errno)};
-  std::string text(static_cast<size_t>(kMaxConfigBytes) + 1, '\0');
-  in.read(text.data(), kMaxConfigBytes + 1);
-  text.resize(static_cast<size_t>(in.gcount()));
-  if (text.size() > static_cast<size_t>(kMaxConfigBytes))
-    throw BadOption{path + ": too large for a configuration file (over 64 KB)"};
-
+  SmallFile file = read_small_file(path, kMaxConfigBytes, "a configuration file (over 64 KB)",
+                                   DevNull::kEmpty);
+  if (!file.error.empty()) throw BadOption{file.error};
+  std::string& text = file.text;
   if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // an editor's UTF-8 mark
 
   std::string section;
@@ -256,6 +249,7 @@ void read_config(const std::string& path, Setting& s) {
   std::istringstream lines(text);
   std::string raw;
   for (int number = 1; std::getline(lines, raw); ++number) {
+    const std::string where = path + ":" + std::to_string(number);
     try {
       std::string_view line = trim(raw);
       if (line.empty() || line.front() == '#' || line.front() == ';') continue;
@@ -277,9 +271,10 @@ void read_config(const std::string& path, Setting& s) {
       if (std::find(seen.begin(), seen.end(), id) != seen.end() && section != "drives")
         throw BadOption{std::string(key) + " is set twice"};
       seen.push_back(id);
+      s.where = where;
       apply_line(s, section, key, value);
     } catch (const BadOption& bad) {
-      throw BadOption{path + ":" + std::to_string(number) + ": " + bad.message};
+      throw BadOption{where + ": " + bad.message};
     }
   }
 }
@@ -397,8 +392,15 @@ ParseResult parse_options(int argc, char** argv, const ConfigFile& default_conf)
   } catch (const BadOption& bad) {
     std::fprintf(stderr, "orvandel: %s\n%s", bad.message.c_str(), usage ? kUsage : "");
     result.exit_status = 2;
+    result.error = bad.message;
   }
   return result;
+}
+
+bool headless_asked(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--headless") return true;
+  return false;
 }
 
 }  // namespace host

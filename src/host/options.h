@@ -17,6 +17,7 @@ struct DriveOption {
   // from its environment carries one; the kernel makes its own otherwise.
   bool default_map = false;
   std::vector<std::string> writable;
+  std::string origin;      // "FILE:LINE" when the configuration file mapped it, "" else
 };
 
 struct Options {
@@ -51,12 +52,19 @@ struct ConfigFile {
 // Parses argv over the configuration file (--conf FILE, else `default_conf`).
 // On --help/--version prints and sets `exit_status` to 0; on a bad option
 // prints a clear error and usage to stderr, on a bad configuration line the
-// file and line, and sets it to 2.
+// file and line, sets it to 2 and keeps the message in `error`.
 struct ParseResult {
   Options options;
   std::optional<int> exit_status;
+  std::string error;  // what ended the start, without the program's name
 };
 ParseResult parse_options(int argc, char** argv, const ConfigFile& default_conf = {});
+
+// True when the command line may ask for a headless run: "--headless"
+// anywhere in it, even where it would be another option's value or after a
+// bad option. A start that fails then shows no window, which nobody might
+// be there to close.
+bool headless_asked(int argc, char** argv);
 
 // The commented configuration file an installed run writes on first start.
 extern const char* const kDefaultConfigText;

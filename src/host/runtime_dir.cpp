@@ -201,8 +201,9 @@ std::string check_drive_directories(const Options& options) {
     if (letter == 'A' || letter == 'B') continue;
     std::error_code ec;
     const fs::file_status st = fs::status(d.host_dir, ec);
-    // Named the same whether the command line or the configuration file mapped it.
-    const std::string named = std::string("drive ") + letter + ": " + d.host_dir + ": ";
+    // A mapping from the configuration file says where it was written.
+    const std::string named = (d.origin.empty() ? "" : d.origin + ": ") + "drive " + letter +
+                              ": " + d.host_dir + ": ";
     if (!fs::exists(st)) return named + "no such directory";
     if (!fs::is_directory(st)) return named + "not a directory";
   }

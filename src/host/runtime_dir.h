@@ -48,7 +48,8 @@ struct Places;
 std::string settle_start_directory(Options& options, const Places& places, const std::string& launch_dir);
 
 // "" when every mapped drive's directory exists and is a directory, else
-// what is wrong with the first that does not. A: and B: are exempt: a
+// what is wrong with the first that does not ("FILE:LINE: drive D: DIR: no
+// such directory" for one the configuration file mapped). A: and B: are exempt: a
 // floppy drive without its folder is a drive with no disk in it.
 std::string check_drive_directories(const Options& options);
 

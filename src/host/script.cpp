@@ -1,11 +1,6 @@
 #include "host/script.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstring>
 #include <charconv>
 #include <fstream>
@@ -17,6 +12,7 @@
 #include "host/keymap.h"
 #include "host/machine.h"
 #include "host/mouse.h"
+#include "host/small_file.h"
 #include "host/snapshot.h"
 
 #include "host/video/adapter.h"
@@ -183,28 +179,9 @@ std::unique_ptr<ScriptPlayer> ScriptPlayer::parse(std::string_view text) {
 }
 
 std::unique_ptr<ScriptPlayer> ScriptPlayer::load_file(const std::string& path) {
-  // Opened without waiting (a FIFO would wait for a writer) and read only
-  // when it is a regular file of a sane size: a device or a pipe could hang
-  // the start or never end.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw ScriptError(0, "cannot read " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  std::string text;
-  const char* refusal = nullptr;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) refusal = "not a regular file";
-  else if (st.st_size > kMaxScriptBytes) refusal = "too big for a script";
-  char buffer[65536];
-  while (!refusal) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) refusal = "cannot be read";
-    if (n <= 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > static_cast<size_t>(kMaxScriptBytes)) refusal = "too big for a script";
-  }
-  ::close(fd);
-  if (refusal) throw ScriptError(0, path + ": " + refusal);
-  return parse(text);
+  const SmallFile file = read_small_file(path, static_cast<size_t>(kMaxScriptBytes), "a script");
+  if (!file.error.empty()) throw ScriptError(0, file.error);
+  return parse(file.text);
 }
 
 bool ScriptPlayer::has_unplayed_lines(Machine& machine) const {
