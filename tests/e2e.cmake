@@ -3,7 +3,8 @@
 # checks given here.
 set(E2E_DIR ${CMAKE_CURRENT_SOURCE_DIR}/e2e)
 
-e2e_check(default_desktop orvandel --script ${E2E_DIR}/default_desktop.txt
+# Quiet too: the exit question's beep says nothing, sound device or not.
+e2e_check(default_desktop orvandel --script ${E2E_DIR}/default_desktop.txt --quiet
   --check "size desktop.pgm 640 200 1" --check "box desktop.pgm 0 0 640 16 all 1")
 e2e_check(vga_mode orvandel --script ${E2E_DIR}/vga_mode.txt --setup ${E2E_DIR}/vga_setup.ini
   --check "size screen.pgm 640 480 15")

@@ -2,7 +2,7 @@
 """Runs orvandel once in a fresh work directory and checks what it did.
 
   check.py --binary B --name N [--runtime DIR] [--setup FILE] [--script FILE]
-           [--program DEST=FILE]... [--status N] [--stderr TEXT]...
+           [--program DEST=FILE]... [--status N] [--stderr TEXT]... [--quiet]
            [--check CHECK]... [-- HOST-OPTION...]
 
 The work directory is e2e-work/N under the current directory (CTest runs
@@ -14,7 +14,7 @@ The program runs there headless on SCRIPT, with the HOST-OPTIONs after it,
 C: mapped to the work directory (unless an option maps C:) and its
 configuration directory (where the engine for DOS programs keeps its
 settings) inside it. Its exit status must be N (0 unless given) and its
-stderr must hold every TEXT; then the checks run.
+stderr must hold every TEXT (be empty with --quiet); then the checks run.
 
 The script's comment lines that start with "#>" set up the work directory
 before the run, those that start with "#=" are checked after it, and each
@@ -272,6 +272,8 @@ def run(args, host_args):
         status = (f"killed by signal {-done.returncode}" if done.returncode < 0
                   else f"exit status {done.returncode}")
         raise Fatal(f"{status}, expected {args.status}\nstderr:\n{err}")
+    if args.quiet and err:
+        raise Fatal(f"stderr should be empty:\n{err}")
     for text in args.stderr:
         if text not in err:
             raise Fatal(f"stderr lacks \"{text}\":\n{err}")
@@ -301,6 +303,7 @@ def main(argv):
     parser.add_argument("--program", action="append", default=[], metavar="DEST=FILE")
     parser.add_argument("--status", type=int, default=0)
     parser.add_argument("--stderr", action="append", default=[], metavar="TEXT")
+    parser.add_argument("--quiet", action="store_true")
     parser.add_argument("--check", action="append", default=[], metavar="CHECK")
     parser.add_argument("--timeout", type=int, default=60)
     args = parser.parse_args(argv)

@@ -20,7 +20,7 @@ fail() {
 }
 
 cp -R "$runtime/." "$work/run" || fail "cannot copy $runtime"
-mkdir -p "$work/c" "$work/home"
+mkdir -p "$work/home"
 printf 'scale = 2\nzoom = 2\n' >"$work/bad.conf"
 xvfb_start start-error "$work" || exit 1
 
@@ -28,7 +28,7 @@ xvfb_start start-error "$work" || exit 1
 # from WM_NAME, which SDL writes in the locale's encoding: plain text in C.
 run() {
   (cd "$work/run" && exec env LC_ALL=C HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
-    XDG_DATA_HOME="$work/home/.local/share" "$binary" --conf "$work/bad.conf" --drive "C=$work/c" "$@") \
+    XDG_DATA_HOME="$work/home/.local/share" "$binary" --conf "$work/bad.conf" --drive "C=$work" "$@") \
     >"$work/out.log" 2>"$work/err.log" &
   app_pid=$!
 }

@@ -27,6 +27,7 @@
 #include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_input_fd.h"
 #include "host/sdl/sdl_keymap.h"
+#include "host/sdl/sdl_sound_quiet.h"
 #include "host/sdl/sdl_wm.h"
 #include "host/video/adapter.h"
 
@@ -75,6 +76,8 @@ class SquareWave {
  private:
   bool open() {
     if (failed_) return false;
+    // No sound device is no news for stderr: the speaker is silent then.
+    sdl::quiet_sound_libraries();
     if (!(SDL_WasInit(SDL_INIT_AUDIO) & SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       failed_ = true;
       return false;
