@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
   Shortcut s = text ? parse_shortcut(*text) : Shortcut{};
 
   Form form;
-  form.title = std::string(text ? "Shortcut " : "New shortcut ") + argv[1];
+  // The runner hands over a host path; the user named it in DOS terms.
+  form.title = std::string(text ? "Shortcut " : "New shortcut ") + shown_path(*dos, path, name);
   form.fields = {
       {"Program", s.program, 80, "The program to start, e.g. C:\\TOOLS\\EDIT.EXE or a name on the PATH"},
       {"Label", s.label, 32, "The text under the icon"},

@@ -314,6 +314,21 @@ TEST(RunEnvironment, ACompanionNamesEveryEntryAsTheShellDid) {
   EXPECT_EQ(lines(again.names_table()), lines(text));
 }
 
+TEST(RunEnvironment, APathIsShownInItsDosForm) {
+  // LINKMAKE's title: the runner made a host path of DESKTOP\MYAPP.LNK.
+  testing_support::TempDir dir;
+  const auto desktop = dir.path() / "Orvandel runtime" / "DESKTOP";
+  std::filesystem::create_directories(desktop);
+  std::filesystem::create_directories(dir.path() / "c");
+  host::Options options;
+  options.drives = {{'C', (dir.path() / "c").string()}, {'D', dir.path().string()}};
+  host::DosKernel dos(options, nullptr);
+  EXPECT_EQ(shown_path(dos, (desktop / "MYAPP.LNK").string(), "DESKTOP\\MYAPP.LNK"),
+            "D:\\ORVAND~1\\DESKTOP\\MYAPP.LNK");
+  // Not on any drive: the word as given.
+  EXPECT_EQ(shown_path(dos, "/nowhere-orvandel/X.LNK", "X.LNK"), "X.LNK");
+}
+
 // --- the command interpreter -------------------------------------------------
 
 class CommandTest : public ::testing::Test {

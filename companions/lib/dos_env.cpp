@@ -56,4 +56,9 @@ std::string resolve_path(host::DosKernel& dos, const std::string& word) {
   return host ? *host : "";
 }
 
+std::string shown_path(host::DosKernel& dos, const std::string& host_path, const std::string& word) {
+  std::string dos_form = dos.dos_path(host_path);
+  return dos_form.empty() ? word : dos_form;
+}
+
 }  // namespace companion

@@ -28,4 +28,9 @@ std::string write_refusal(host::DosKernel& dos, const std::string& host_path);
 // others are taken as host paths. "" when the directory does not exist.
 std::string resolve_path(host::DosKernel& dos, const std::string& word);
 
+// What the user is shown for `host_path` (what resolve_path made of
+// `word`): its DOS form on the drive that holds it, as everything on the
+// DOS side is named; `word` itself when no drive holds it.
+std::string shown_path(host::DosKernel& dos, const std::string& host_path, const std::string& word);
+
 }  // namespace companion
