@@ -49,8 +49,11 @@ configure_file(data/desktop/orvandel.1 ${desktop_build}/orvandel.1 @ONLY)
 install(FILES data/desktop/orvandel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 file(WRITE ${desktop_build}/orvandelf.1 ".so man1/orvandel.1\n")
 install(FILES ${desktop_build}/orvandel.1 ${desktop_build}/orvandelf.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# FONTS.md carries the licence notices of the fonts ours are made from.
+# FONTS.md carries the licence notices of the fonts ours are made from;
+# copyright (machine-readable, as Debian has it) names the project's licence
+# and every font source with its notice.
 install(FILES README.md docs/FONTS.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES cmake/debian-copyright DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # cpack -G DEB: the run-time libraries come from dpkg-shlibdeps; DOSBox,
 # which runs real DOS programs, is recommended.

@@ -14,7 +14,14 @@ add_test(NAME install_man_page_renders_cleanly
           -DINPUT=${CMAKE_BINARY_DIR}/desktop/orvandel.1 -P ${E2E_DIR}/quiet_check.cmake)
 add_test(NAME install_debian_package
   COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package-work
+          -DSOURCE=${CMAKE_SOURCE_DIR}
           -DCPACK=${CMAKE_CPACK_COMMAND}
           -DVERSION=${PROJECT_VERSION} -P ${E2E_DIR}/package_check.cmake)
+# The package's copyright file: machine-readable, every source font named
+# with its notice as FONTS.md keeps it.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME install_copyright_names_every_font_source
+  COMMAND Python3::Interpreter ${E2E_DIR}/check_copyright.py ${CMAKE_SOURCE_DIR}/cmake/debian-copyright
+          ${CMAKE_SOURCE_DIR}/docs/FONTS.md ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
 # Both install the build tree; one at a time.
 set_tests_properties(install_per_user_runtime install_debian_package PROPERTIES RESOURCE_LOCK orvandel_install)

@@ -16,7 +16,8 @@ foreach(installed bin/orvandel bin/orvandelf share/orvandel/MANIFEST share/orvan
     share/orvandel/fileassc.dat share/orvandel/normal.cur share/orvandel/FONTS/VGA.FON
     share/orvandel/ICONS/fileman.ico share/orvandel/COMMAND.COM share/orvandel/SCRNSVRS/STARS.EXE
     share/orvandel/DESKTOP share/applications/orvandel.desktop
-    share/icons/hicolor/48x48/apps/orvandel.png share/man/man1/orvandel.1)
+    share/icons/hicolor/48x48/apps/orvandel.png share/man/man1/orvandel.1
+    share/doc/orvandel/copyright)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "the installation lacks ${installed}")
   endif()

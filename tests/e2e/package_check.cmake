@@ -2,7 +2,7 @@
 # metadata (dpkg-deb --info) and contents (dpkg-deb --contents), and that
 # it holds every file its MANIFEST lists.
 #
-#   cmake -DBUILD=dir -DWORK=dir -DCPACK=cpack -DVERSION=x.y.z -P package_check.cmake
+#   cmake -DBUILD=dir -DWORK=dir -DSOURCE=dir -DCPACK=cpack -DVERSION=x.y.z -P package_check.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK}")
@@ -35,7 +35,8 @@ endif()
 execute_process(COMMAND dpkg-deb --contents ${debs} OUTPUT_VARIABLE contents RESULT_VARIABLE status)
 foreach(path usr/bin/orvandel usr/bin/orvandelf usr/share/applications/orvandel.desktop
     usr/share/icons/hicolor/48x48/apps/orvandel.png usr/share/man/man1/orvandel.1
-    usr/share/orvandel/MANIFEST usr/share/orvandel/DESKTOP/ usr/share/doc/orvandel/FONTS.md)
+    usr/share/orvandel/MANIFEST usr/share/orvandel/DESKTOP/ usr/share/doc/orvandel/FONTS.md
+    usr/share/doc/orvandel/copyright)
   string(FIND "${contents}" " ./${path}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package lacks /${path}:\n${contents}")
@@ -62,6 +63,12 @@ foreach(line IN LISTS lines)
     message(FATAL_ERROR "a MANIFEST line is malformed: '${line}'")
   endif()
 endforeach()
+# The copyright file is the one the suite checks (install_copyright_...).
+file(READ "${WORK}/root/usr/share/doc/orvandel/copyright" shipped_copyright)
+file(READ "${SOURCE}/cmake/debian-copyright" source_copyright)
+if(NOT shipped_copyright STREQUAL source_copyright)
+  message(FATAL_ERROR "the package's copyright file is not cmake/debian-copyright")
+endif()
 foreach(shipped setup.ini fileassc.dat normal.cur FONTS/VGA.FON COMMAND.COM SCRNSVRS/STARS.EXE)
   if(NOT EXISTS "${WORK}/root/usr/share/orvandel/${shipped}")
     message(FATAL_ERROR "the package lacks /usr/share/orvandel/${shipped}")
