@@ -1,13 +1,14 @@
-# The installed program: installs the build into a temporary prefix and runs
-# the installed orvandel headless from an empty directory with a temporary
-# HOME (and no XDG variables), as a user's first and later starts.
+# The installed program: installs the build into a temporary prefix with
+# the README's command (stripped programs) and runs the installed orvandel
+# headless from an empty directory with a temporary HOME (and no XDG
+# variables), as a user's first and later starts.
 #
 #   cmake -DBUILD=dir -DSOURCE=dir -DWORK=dir -P install_check.cmake
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/prefix")
-execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}"
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" --strip
   RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${err}")
@@ -20,6 +21,15 @@ foreach(installed bin/orvandel bin/orvandelf share/orvandel/MANIFEST share/orvan
     share/doc/orvandel/copyright)
   if(NOT EXISTS "${prefix}/${installed}")
     message(FATAL_ERROR "the installation lacks ${installed}")
+  endif()
+endforeach()
+
+# Stripped: the programs and the companions in the runtime defaults alike
+# (a debugging build's companions are ten times their stripped size).
+foreach(program bin/orvandel share/orvandel/COMMAND.COM share/orvandel/SCRNSVRS/STARS.EXE)
+  execute_process(COMMAND file -b "${prefix}/${program}" OUTPUT_VARIABLE kind)
+  if(NOT kind MATCHES "ELF" OR kind MATCHES "not stripped")
+    message(FATAL_ERROR "${program} was installed unstripped: ${kind}")
   endif()
 endforeach()
 
