@@ -12,7 +12,8 @@ PACKAGES=(
   libvterm-dev                             # text screen of started programs
   libpng-dev zlib1g-dev                    # screenshots; reading the console fonts
   console-setup-linux                      # source of the fixed-pitch fonts
-  libfreetype-dev xfonts-75dpi xfonts-base fonts-spleen  # the proportional fonts and fallbacks
+  libfreetype-dev xfonts-75dpi xfonts-base fonts-spleen  # the proportional fonts and fallbacks;
+                                           # xfonts-base: the core X font of the start-error window
   libgtest-dev libgmock-dev libbenchmark-dev  # tests and benchmarks
   libncurses-dev                           # the companions' text-mode forms
   xvfb xauth xdotool x11-apps x11-utils    # the window smoke tests (xwd, xwininfo)
