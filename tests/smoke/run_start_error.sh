@@ -33,13 +33,19 @@ run() {
   app_pid=$!
 }
 
+# Waits up to 10 seconds for the program to end (else fails with "$1") and
+# leaves its exit status in $status.
+wait_end() {
+  i=0
+  while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
+  kill -0 "$app_pid" 2>/dev/null && fail "$1"
+  wait "$app_pid"
+  status=$?
+  app_pid=
+}
+
 run --headless
-i=0
-while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-kill -0 "$app_pid" 2>/dev/null && fail "a headless start with a bad configuration did not end"
-wait "$app_pid"
-status=$?
-app_pid=
+wait_end "a headless start with a bad configuration did not end"
 [ "$status" -eq 2 ] || fail "headless: exit status $status, expected 2"
 [ -z "$(xdotool search --name '^Orvandel' 2>/dev/null)" ] || fail "a headless start showed a window"
 
@@ -50,12 +56,7 @@ sleep 1
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended while its message was up"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key --window "$window" Return
-i=0
-while kill -0 "$app_pid" 2>/dev/null && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
-kill -0 "$app_pid" 2>/dev/null && fail "the program did not end when its message window was closed"
-wait "$app_pid"
-status=$?
-app_pid=
+wait_end "the program did not end when its message window was closed"
 [ "$status" -eq 2 ] || fail "exit status $status, expected 2"
 grep -q "bad.conf:2: unknown key 'zoom'" "$work/err.log" || fail "stderr does not name the file and line"
 echo "start-error: message window shown, exit status 2; none headless"
