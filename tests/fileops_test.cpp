@@ -163,23 +163,33 @@ TEST_F(FileOpsTest, AMissingSourceCreatesNothingAtTheDestination) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(FileOpsTest, AWriteErrorIsShownTheCopyRemovedAndTheCutSourceKept) {
+TEST_F(FileOpsTest, AWriteErrorIsShownAndLeavesTheDestinationAsItWasAndTheCutSourceKept) {
   // 3000 bytes fail only when the last buffer is written at closing; 100000
-  // fail in the middle of the copy.
-  for (size_t size : {size_t{3000}, size_t{100000}}) {
-    SCOPED_TRACE(size);
-    write_file("A/BIG.DAT", std::string(size, 'q'));
-    make_dir("B");
-    clipboard_set("C:\\A\\", "BIG.DAT", CLIP_CUT);
-    answer_box();
-    {
-      FileSizeLimit limit(1000);
-      fm_paste("C:\\B\\");
+  // fail in the middle of the copy. A file the paste was to replace (Yes to
+  // the question) keeps its old content, as on a full disk.
+  for (bool replacing : {false, true}) {
+    for (size_t size : {size_t{3000}, size_t{100000}}) {
+      SCOPED_TRACE(std::to_string(size) + (replacing ? " replacing" : ""));
+      write_file("A/BIG.DAT", std::string(size, 'q'));
+      remove_file("B");
+      make_dir("B");
+      if (replacing) write_file("B/BIG.DAT", "the old file");
+      clipboard_set("C:\\A\\", "BIG.DAT", CLIP_CUT);
+      if (replacing) yes();
+      answer_box();
+      {
+        FileSizeLimit limit(1000);
+        fm_paste("C:\\B\\");
+      }
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.back(), "Error: Error 20 when writing file!");
+      EXPECT_EQ(read_file("A/BIG.DAT"), std::string(size, 'q'));
+      // No half copy passes for the file, and nothing else is left there.
+      EXPECT_EQ(std::distance(fs::directory_iterator(host_path("B")), {}), replacing ? 1 : 0);
+      if (replacing) {
+        EXPECT_EQ(read_file("B/BIG.DAT"), "the old file");
+      }
     }
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), "Error: Error 20 when writing file!");
-    EXPECT_EQ(read_file("A/BIG.DAT"), std::string(size, 'q'));
-    EXPECT_FALSE(file_exists("B/BIG.DAT"));  // no half copy passes for the file
   }
 }
 

@@ -197,16 +197,15 @@ void paste_file(const char* dir) {
   }
   bool complete = copy_stream(source, target);
   dos_fclose(source);
+  // A copy that did not arrive whole leaves nothing behind: DOS writes it
+  // beside the destination and puts it in place only at a close without
+  // error, so a file it was to replace keeps its old content.
   if (dos_fclose(target) != 0 && complete) {
     // The last buffered bytes did not reach the disk.
     show_error_number("Error %X when writing file!", DOSFILE_ERROR);
     complete = false;
   }
-  if (!complete) {
-    // A half-written copy must not pass for the file.
-    dos_delete_file(destination);
-    return;
-  }
+  if (!complete) return;
   if (clip_mode == CLIP_CUT) dos_delete_file(clip_path);
 }
 

@@ -23,6 +23,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 SKIP = 77
 
@@ -200,6 +201,77 @@ def case_program_alias(binary, runtime, work, marker):
     box.run(binary, s, box.drive_c())
     for where in ("docs", "run"):
         expect(not os.path.exists(box.path(where, "MARKER.TXT")), "the document ran as a batch file")
+    return None
+
+
+def case_full_disk_replace(binary, runtime, work, marker):
+    """Yes to "Replace OLD.TXT?" on a full disk: "Error 20" and the old file
+    whole, nothing else left there."""
+    box = Sandbox(work, runtime)
+    write(box.path("docs", "OLD.TXT"), "new " * 50000)
+    write(box.path("small.after", ".keep"), "")
+    os.makedirs(box.path("small"))
+    # A 64 KiB tmpfs at small/ in a private mount namespace; what it holds
+    # at the end is copied to small.after/ before the namespace goes.
+    inner = ('mount -t tmpfs -o size=64k tmpfs "$0" && printf old > "$0/OLD.TXT" && "$@"; '
+             's=$?; cp -a "$0/." "$0.after/"; exit $s')
+    wrap = ["unshare", "-rm", "sh", "-c", inner, box.path("small")]
+    probe = subprocess.run(wrap + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if probe.returncode != 0:
+        return "skipped: no tmpfs can be mounted here"
+    s = Script()
+    s.open_file_manager()
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)  # . .. OLD.TXT
+    s.add("key CTRL+C")
+    s.enter_directory("C:\\SMALL\\")
+    s.add("key CTRL+V", "wait 5", "key ENTER", "wait 20", "key ENTER", "wait 5")  # Yes; "Error 20"
+    s.exit()
+    box.run(binary, s, box.drive_c(), wrap=wrap)
+    after = sorted(n for n in os.listdir(box.path("small.after")) if n != ".keep")
+    expect(after == ["OLD.TXT"], "the full disk holds %s" % after)
+    expect(read(box.path("small.after", "OLD.TXT")) == "old", "the old file was not kept whole")
+    return None
+
+
+def case_killed_copy(binary, runtime, work, marker):
+    """The shell killed while it pastes over OLD.DAT: the old file whole, and
+    the next start removes what the copy left (its hidden scratch file)."""
+    box = Sandbox(work, runtime)
+    os.makedirs(box.path("docs"))
+    with open(box.path("docs", "OLD.DAT"), "wb") as f:
+        f.truncate(1 << 30)  # sparse: the copy takes long, the disk holds little
+    write(box.path("dest", "OLD.DAT"), "old")
+    s = Script()
+    s.open_file_manager()
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)  # . .. OLD.DAT
+    s.add("key CTRL+C")
+    s.enter_directory("C:\\DEST\\")
+    s.add("key CTRL+V", "wait 5", "key ENTER", "wait 100000")  # Yes, and the copy runs
+    write(box.path("script.txt"), s.text())
+    shell = subprocess.Popen([binary, "--headless", "--script", box.path("script.txt")] + box.drive_c(),
+                             cwd=box.path("run"), env=box.environment(),
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.time() + 60
+    try:
+        while not [n for n in os.listdir(box.path("dest")) if n.startswith(".")]:
+            expect(shell.poll() is None, "the shell ended before the copy began")
+            expect(os.path.getsize(box.path("dest", "OLD.DAT")) == 3, "the old file is being overwritten")
+            expect(time.time() < deadline, "no copy began within a minute")
+            time.sleep(0.001)
+    finally:
+        shell.kill()
+        shell.wait()
+    expect(read(box.path("dest", "OLD.DAT")) == "old", "the old file was not kept whole")
+    left = [n for n in os.listdir(box.path("dest")) if n != "OLD.DAT"]
+    expect(len(left) == 1, "the killed copy left %s" % left)
+
+    s = Script()
+    s.exit()
+    box.run(binary, s, box.drive_c())
+    expect(os.listdir(box.path("dest")) == ["OLD.DAT"], "the next start left %s" % os.listdir(box.path("dest")))
+    expect(read(box.path("dest", "OLD.DAT")) == "old", "the next start changed the old file")
     return None
 
 

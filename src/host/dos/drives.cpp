@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "host/dos/internal.h"
+#include "host/dos/scratch.h"
 #include "host/places.h"
 
 namespace host {
@@ -92,7 +93,9 @@ bool DosKernel::drive_reaches_read_only(uint8_t drive) const {
 }
 
 DosKernel::DosKernel(const Options& options, CriticalErrorHandler critical_error)
-    : critical_error_(std::move(critical_error)), names_(std::make_unique<NameCache>()) {
+    : critical_error_(std::move(critical_error)),
+      names_(std::make_unique<NameCache>()),
+      scratch_(std::make_unique<ScratchFiles>()) {
   map_drives(options);
   path_env_ = options.path ? *options.path : startup_dos_directory_;
   comspec_env_ = startup_dos_directory_;
@@ -101,8 +104,11 @@ DosKernel::DosKernel(const Options& options, CriticalErrorHandler critical_error
 }
 
 DosKernel::~DosKernel() {
+  // Streams still open are closed as DOS closes them at the end of a
+  // program: what was written well is kept.
   for (DosFile* f : files_) {
-    if (f->fp) std::fclose(f->fp);
+    if (!f->scratch.empty()) finish_anew(f);
+    else if (f->fp) std::fclose(f->fp);
     if (f->fd >= 0) ::close(f->fd);
     delete f;
   }

@@ -24,6 +24,9 @@ struct DosFile {
   bool text = false;
   bool readable = false, writable = false;
   uint8_t flags = 0;  // 01h reading, 02h writing, 10h end of file, 20h error, 80h both
+  // A file written anew goes into `scratch` (host/dos/scratch.h), renamed
+  // over `target` at a close without error; both "" for the others.
+  std::string scratch, target;
   enum class Last : uint8_t { kNone, kRead, kWrite } last = Last::kNone;
 };
 

@@ -38,6 +38,7 @@ namespace host {
 
 class Machine;
 class NameCache;
+class ScratchFiles;
 struct DirListing;
 struct DirTable;
 struct ResolvedPath;
@@ -228,6 +229,9 @@ class DosKernel {
   [[gnu::noinline]] int fgetc_rest(DosFile* file);
   bool refill(DosFile* file);  // a read-only stream's next bytes; false at the end or on an error
   void settle(DosFile* file);
+  // A stream written anew: its scratch file renamed over the target when
+  // everything was written, else dropped. True when the target now holds it.
+  bool finish_anew(DosFile* file);
 
   uint16_t fail(uint16_t error) {
     last_error_ = error;
@@ -245,6 +249,7 @@ class DosKernel {
   std::string path_env_;
   std::string comspec_env_;
   std::unique_ptr<NameCache> names_;
+  std::unique_ptr<ScratchFiles> scratch_;
   FindRecord default_dta_{};
   FindRecord* dta_ = &default_dta_;
   std::vector<std::unique_ptr<Search>> searches_;

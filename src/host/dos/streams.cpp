@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "host/dos/internal.h"
+#include "host/dos/scratch.h"
 
 namespace host {
 namespace {
@@ -66,6 +67,40 @@ uint16_t open_error(int host_errno) {
   }
 }
 
+// "w": the file is written into a scratch file beside it (scratch.h),
+// which takes the old file's permissions and, where we may give it, its
+// owner; a link there is replaced, not written through. Where the directory
+// takes no new file but the file itself may be written (a file of ours in a
+// directory that is not), it is written in place, as DOS would. Null with
+// errno set when it cannot be opened.
+std::FILE* open_anew(ScratchFiles& scratch, const ResolvedPath& r, const Mode& m, const struct stat* old,
+                     std::string* scratch_path) {
+  const int fd = scratch.create(r.host_parent, m.plus, old ? 0600 : 0666, scratch_path);
+  if (fd < 0) {
+    struct stat entry;
+    if (old && (errno == EACCES || errno == EPERM) && ::lstat(r.host.c_str(), &entry) == 0 &&
+        S_ISREG(entry.st_mode)) {
+      scratch_path->clear();
+      return std::fopen(r.host.c_str(), host_mode(m));
+    }
+    return nullptr;
+  }
+  if (old) {
+    if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) (void)!::fchown(fd, old->st_uid, old->st_gid);
+    (void)::fchmod(fd, old->st_mode & 07777);
+  }
+  std::FILE* fp = ::fdopen(fd, host_mode(m));
+  if (!fp) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(scratch_path->c_str());
+    scratch.finished();
+    scratch_path->clear();
+    errno = error;
+  }
+  return fp;
+}
+
 }  // namespace
 
 DosFile* DosKernel::fopen(const char* path, const char* mode) {
@@ -75,6 +110,7 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
     return nullptr;
   }
   bool writes = m->kind != 'r' || m->plus;
+  const bool anew = m->kind == 'w';  // replaced whole or not at all
   ResolvedPath r;
   if (uint16_t error = resolve(path, Want::kParent, &r)) {
     fail(error == DOSERR_INVALID_DRIVE ? uint16_t(DOSERR_PATH_NOT_FOUND) : error);
@@ -84,8 +120,8 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
     fail(r.last_raw.empty() ? DOSERR_ACCESS_DENIED : DOSERR_PATH_NOT_FOUND);
     return nullptr;
   }
+  struct stat st;
   if (r.exists) {
-    struct stat st;
     if (r.is_dir || ::stat(r.host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
       fail(DOSERR_ACCESS_DENIED);  // directories, devices and pipes are not files here
       return nullptr;
@@ -95,7 +131,8 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
       return nullptr;
     }
     if (writes) {
-      if (uint16_t error = ensure_writable(r.drive, "", area_of(r), r.host, Through::kLinks)) {
+      if (uint16_t error =
+              ensure_writable(r.drive, "", area_of(r), r.host, anew ? Through::kEntry : Through::kLinks)) {
         fail(error);
         return nullptr;
       }
@@ -112,7 +149,10 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
   }
   std::FILE* fp = nullptr;
   int fd = -1;
-  if (writes) {
+  std::string scratch;
+  if (anew) {
+    fp = open_anew(*scratch_, r, *m, r.exists ? &st : nullptr, &scratch);
+  } else if (writes) {
     fp = std::fopen(r.host.c_str(), host_mode(*m));
   } else {
     fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
@@ -121,11 +161,15 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
     fail(open_error(errno));
     return nullptr;
   }
-  if (!r.exists) names_->invalidate(r.host_parent);
+  if (!r.exists || !scratch.empty()) names_->invalidate(r.host_parent);
   if (writes) ++writes_;  // "w" empties the file
   auto* f = new DosFile;
   f->fp = fp;
   f->fd = fd;
+  if (!scratch.empty()) {
+    f->scratch = std::move(scratch);
+    f->target = r.host;
+  }
   if (fd >= 0) f->buffer.reset(new unsigned char[kReadBuffer]);
   f->text = !m->binary;
   f->readable = m->kind == 'r' || m->plus;
@@ -159,10 +203,25 @@ bool DosKernel::refill(DosFile* file) {
   return true;
 }
 
+bool DosKernel::finish_anew(DosFile* file) {
+  bool whole = !(file->flags & DOSFILE_ERROR) && std::fflush(file->fp) == 0;
+  whole = std::fclose(file->fp) == 0 && whole;
+  file->fp = nullptr;
+  if (!whole || ::rename(file->scratch.c_str(), file->target.c_str()) != 0) {
+    ::unlink(file->scratch.c_str());
+    whole = false;
+  }
+  names_->invalidate(file->target.substr(0, std::max<size_t>(file->target.rfind('/'), 1)));
+  scratch_->finished();
+  return whole;
+}
+
 int DosKernel::fclose(DosFile* file) {
   if (!valid(file)) return DOS_EOF;
   if (file->writable) ++writes_;  // what was buffered lands now
-  int r = file->fp ? std::fclose(file->fp) : ::close(file->fd);
+  int r = !file->scratch.empty() ? (finish_anew(file) ? 0 : EOF)
+          : file->fp              ? std::fclose(file->fp)
+                                  : ::close(file->fd);
   files_.erase(file);
   if (last_valid_ == file) last_valid_ = nullptr;
   delete file;
