@@ -6,7 +6,10 @@
 // same file by two names, read-only drives and copies that fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -575,6 +578,97 @@ TEST_F(CompanionPasteTest, DeletingADirectoryEntryRemovesOnlyThatTree) {
   fm_delete("C:\\A\\", entry);
   EXPECT_FALSE(fs::exists(host_path("A/SUB")));
   EXPECT_EQ(read_file("A/KEEP.TXT"), "k");
+}
+
+// --- Deletes that can be undone ---------------------------------------------------
+
+// This test process's own Trash (support_env/test_home.cpp gives it a HOME and
+// XDG_DATA_HOME of its own), emptied for each test; the names in files/.
+class TrashPasteTest : public CompanionPasteTest {
+ protected:
+  void SetUp() override {
+    CompanionPasteTest::SetUp();
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_TRUE(data && std::string(data).find("/orvandel-home-") != std::string::npos) << "a real Trash?";
+    trash_ = fs::path(data) / "Trash";
+    fs::remove_all(trash_);
+  }
+  Strings trashed() const {
+    Strings names;
+    if (fs::exists(trash_ / "files"))
+      for (const auto& e : fs::directory_iterator(trash_ / "files")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string info(const std::string& name) const {
+    std::ifstream in(trash_ / "info" / (name + ".trashinfo"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  fs::path trash_;
+};
+
+TEST_F(TrashPasteTest, TheDeleteCommandsFilesAndTreesGoToTheTrashAndAMovesRemovalsDoNot) {
+  write_file("A/MOVED.TXT", "moved");
+  write_file("A/MTREE/X.TXT", "x");
+  write_file("A/NOTE.TXT", "note");
+  write_file("A/TREE/SUB/IN.TXT", "in");
+  make_dir("B");
+  // A Cut's removal of its source, file and tree: the data lives on at the
+  // target, and nothing goes to the Trash.
+  clipboard_set("C:\\A\\", "MOVED.TXT", CLIP_CUT);
+  fm_paste("C:\\B\\");
+  clipboard_set("C:\\A\\", "MTREE\\", CLIP_CUT);
+  yes();
+  answer_deltree("y");
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(read_file("B/MOVED.TXT"), "moved");
+  EXPECT_EQ(read_file("B/MTREE/X.TXT"), "x");
+  EXPECT_FALSE(file_exists("A/MOVED.TXT"));
+  EXPECT_FALSE(file_exists("A/MTREE"));
+  EXPECT_EQ(trashed(), Strings{});
+
+  // The Delete command: the same questions, and both into the Trash.
+  boxes.clear();
+  char file[] = "NOTE.TXT";
+  char tree[] = "TREE\\";
+  yes();
+  fm_delete("C:\\A\\", file);
+  yes();
+  fm_delete("C:\\A\\", tree);
+  EXPECT_EQ(boxes, (Strings{"Delete file: Delete file NOTE.TXT?",
+                            "Delete directory: Delete directory TREE using DELTREE?"}));
+  EXPECT_FALSE(file_exists("A/NOTE.TXT"));
+  EXPECT_FALSE(file_exists("A/TREE"));
+  EXPECT_EQ(trashed(), (Strings{"NOTE.TXT", "TREE"}));
+  EXPECT_NE(info("NOTE.TXT").find("Path=" + host("A/NOTE.TXT") + "\n"), std::string::npos) << info("NOTE.TXT");
+  EXPECT_NE(info("TREE").find("Path=" + host("A/TREE") + "\n"), std::string::npos) << info("TREE");
+  EXPECT_EQ(read_file((trash_ / "files" / "TREE" / "SUB" / "IN.TXT").lexically_relative(host_path("")).string()),
+            "in");
+  // Deletes after the command are DOS's own again: gone for good.
+  write_file("A/LATER.TXT", "later");
+  EXPECT_EQ(dos_delete_file("C:\\A\\LATER.TXT"), 0);
+  EXPECT_EQ(trashed(), (Strings{"NOTE.TXT", "TREE"}));
+}
+
+class NoTrashTest : public TrashPasteTest {
+  void configure(host::Options& options) override {
+    TrashPasteTest::configure(options);
+    options.trash = false;
+  }
+};
+
+TEST_F(NoTrashTest, WithTheTrashTurnedOffTheDeleteCommandDeletesForGood) {
+  write_file("A/NOTE.TXT", "note");
+  write_file("A/TREE/IN.TXT", "in");
+  char file[] = "NOTE.TXT";
+  char tree[] = "TREE\\";
+  yes();
+  fm_delete("C:\\A\\", file);
+  yes();
+  fm_delete("C:\\A\\", tree);
+  EXPECT_FALSE(file_exists("A/NOTE.TXT"));
+  EXPECT_FALSE(file_exists("A/TREE"));
+  EXPECT_EQ(trashed(), Strings{});
 }
 
 // --- The same file by two names; read-only drives; copies that fail --------------

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "files.h"
 
@@ -15,6 +16,9 @@ std::unique_ptr<host::DosKernel> kernel_from_environment() {
   std::error_code ec;
   options.host_cwd = std::filesystem::current_path(ec).string();
   auto dos = std::make_unique<host::DosKernel>(options, nullptr);
+  // Started by the file manager's Delete: what we delete goes to the Trash.
+  if (const char* trash = std::getenv("ORVANDEL_TRASH"); trash && std::string_view(trash) == "1")
+    dos->set_user_deletes(true);
   // The names the shell handed out, so an alias names here what it names there.
   if (const char* names = std::getenv("ORVANDEL_NAMES"); names && *names) {
     if (auto text = read_text_file(names); text && text->size() <= (16u << 20)) dos->adopt_names_table(*text);

@@ -14,7 +14,8 @@ namespace companion {
 
 // A kernel over the drive map of the environment (C: = the host root when
 // there is none), in the current DOS directory the runner named, or in the
-// process's working directory.
+// process's working directory; its deletes are the user's own (to the
+// Trash) when ORVANDEL_TRASH is 1.
 std::unique_ptr<host::DosKernel> kernel_from_environment();
 
 // Why nothing may be written at `host_path` (a message for the user), or

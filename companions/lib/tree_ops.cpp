@@ -12,6 +12,7 @@
 
 #include "dos_env.h"
 #include "host/dos/kernel.h"
+#include "host/dos/trash.h"
 
 namespace fs = std::filesystem;
 
@@ -330,7 +331,10 @@ int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::ist
                                : "Delete file \"" + name + "\"?"))
       continue;
     out << "Deleting " << name << "...\n";
+    // The file manager's Delete: into the user's Trash, whole, where one
+    // takes it; else (and for every other DELTREE) gone for good.
     // remove_all takes a link away without following it.
+    if (dos.user_deletes() && host::move_to_trash(p.string()) == host::TrashOutcome::kTrashed) continue;
     fs::remove_all(p, ec);
     if (ec) {
       out << "Cannot delete " << name << ": " << why(ec) << "\n";

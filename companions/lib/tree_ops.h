@@ -37,7 +37,8 @@ enum XcopyStatus : int {
 int xcopy(host::DosKernel& dos, const std::vector<std::string>& args, std::ostream& out);
 
 // DELTREE [/Y] path...: deletes each file or directory with everything in
-// it, after asking on `in` unless /Y is given. Returns 0 when everything
+// it, after asking on `in` unless /Y is given; into the user's Trash when
+// the kernel's deletes are the user's own (DosKernel::user_deletes). Returns 0 when everything
 // asked for was deleted (or declined), 1 otherwise.
 int deltree(host::DosKernel& dos, const std::vector<std::string>& args, std::istream& in,
             std::ostream& out);

@@ -364,7 +364,11 @@ void fm_delete(const char* dir, char* entry) {
   if (ask(200, "Delete file", "Delete file %s?", entry) != 0) return;
   char path[DIALOG_PATH_SIZE];
   if (!join(path, sizeof path, dir, entry)) return;
+  // The user's own delete, so into the Trash where there is one; the
+  // removal of a Cut's source is not (its data lives on at the target).
+  dos_set_user_deletes(true);
   const uint16_t error = dos_delete_file(path);
+  dos_set_user_deletes(false);
   if (error != DOSERR_NONE) show_error_number("Error %u when deleting file", error);
 }
 
@@ -382,7 +386,9 @@ void fm_delete_dir(const char* dir, const char* name) {
     show_error("The path is too long!");
     return;
   }
+  dos_set_user_deletes(true);  // DELTREE moves the tree into the Trash
   run_program(nullptr, "DELTREE", args, LAUNCH_NO_WAIT);
+  dos_set_user_deletes(false);
 }
 
 Window* mkdir_open(const char* dir) {

@@ -41,6 +41,7 @@ constexpr const char* kUsage =
     "  --far-heap BYTES       far heap budget (0-16777216; 524288 as on DOS)\n"
     "  --runtime DIR          run in DIR instead of the usual runtime directory\n"
     "  --conf FILE            read host options from FILE\n"
+    "  --trash yes|no         whether the file manager's deletes go to the Trash (yes)\n"
     "  --help                 show this help\n"
     "  --version              show the version\n";
 
@@ -172,6 +173,7 @@ const Row kRows[] = {
        if (!parse_size(v, 0, Memory::kMaxFarHeap, s.o.far_heap)) bad_value(s, "0 to 16777216 bytes", v);
        if (s.o.far_heap == 0) s.o.far_heap = 1;  // 0 asks for no far memory at all
      }},
+    {"--trash", "trash", true, [](Setting& s, std::string_view v) { s.o.trash = flag_value(s, v); }},
     {"--runtime", nullptr, true,
      [](Setting& s, std::string_view v) {
        if (v.empty()) throw BadOption{"--runtime needs a directory"};
@@ -318,6 +320,11 @@ const char* const kDefaultConfigText =
     "# The engine that runs DOS programs: dosbox, or the path of another\n"
     "# program with DOSBox's command line.\n"
     "#dos-engine = dosbox\n"
+    "\n"
+    "# Whether the file manager's deletes (files, and the trees DELTREE\n"
+    "# removes for it) go to your Trash, where a desktop file manager can\n"
+    "# restore them: yes or no. Where no Trash can be made they are permanent.\n"
+    "#trash = yes\n"
     "\n"
     "# Heap budgets in bytes.\n"
     "#near-heap = 57344\n"

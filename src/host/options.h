@@ -36,6 +36,7 @@ struct Options {
   size_t far_heap = 0;                // --far-heap BYTES (0 = default)
   std::string runtime_dir;            // --runtime DIR ("" = the usual one)
   std::string conf;                   // --conf FILE: the configuration file read
+  bool trash = true;                  // --trash no: the shell's deletes are permanent
   std::string host_cwd;               // the DOS start-up directory (filled at start)
   // The host directory the default C: stands on, "" for the host root. No
   // option sets it: tests put the default drive map on a temporary tree.

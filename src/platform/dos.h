@@ -83,6 +83,11 @@ uint16_t dos_change_directory(const char* path);  // 3Bh
 uint16_t dos_make_directory(const char* path);    // 39h
 uint16_t dos_remove_directory(const char* path);  // 3Ah
 uint16_t dos_delete_file(const char* path);       // 41h
+// While on, the shell's deletes are the user's own: 41h moves a file on a
+// host drive into the user's Trash, and a program started meanwhile
+// (DELTREE) does the same with what it deletes. Off, they are permanent, as
+// a move's removal of its source is (its data lives on at the target).
+void dos_set_user_deletes(bool on);
 uint16_t dos_rename(const char* from, const char* to);  // 56h
 uint16_t dos_get_attributes(const char* path, uint16_t* attributes);  // 4300h
 // True when both paths exist and name the same file or directory, however

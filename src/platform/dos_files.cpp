@@ -19,6 +19,7 @@ uint16_t dos_change_directory(const char* path) { return dos().change_directory(
 uint16_t dos_make_directory(const char* path) { return dos().make_directory(path); }
 uint16_t dos_remove_directory(const char* path) { return dos().remove_directory(path); }
 uint16_t dos_delete_file(const char* path) { return dos().delete_file(path); }
+void dos_set_user_deletes(bool on) { dos().set_user_deletes(on); }
 uint16_t dos_rename(const char* from, const char* to) { return dos().rename(from, to); }
 uint16_t dos_get_attributes(const char* path, uint16_t* attributes) {
   return dos().get_attributes(path, attributes);

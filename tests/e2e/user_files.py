@@ -19,11 +19,13 @@ what the machine cannot give (a mount namespace) is skipped with status 77.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 SKIP = 77
 
@@ -272,6 +274,52 @@ def case_killed_copy(binary, runtime, work, marker):
     box.run(binary, s, box.drive_c())
     expect(os.listdir(box.path("dest")) == ["OLD.DAT"], "the next start left %s" % os.listdir(box.path("dest")))
     expect(read(box.path("dest", "OLD.DAT")) == "old", "the next start changed the old file")
+    return None
+
+
+def trash_info(path):
+    """The decoded Path and the DeletionDate of a .trashinfo file."""
+    lines = read(path).splitlines()
+    expect(lines[0] == "[Trash Info]", "%s: %s" % (path, lines))
+    keys = dict(line.split("=", 1) for line in lines[1:])
+    expect(re.fullmatch(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d", keys.get("DeletionDate", "")) is not None,
+           "%s: no deletion date" % path)
+    return urllib.parse.unquote(keys["Path"])
+
+
+def case_trash(binary, runtime, work, marker):
+    """Delete sends a file and a tree (through DELTREE) to the home Trash,
+    from where moving them back restores them; a Cut leaves nothing there."""
+    box = Sandbox(work, runtime)
+    write(box.path("docs", "MOVE.TXT"), "moved")
+    write(box.path("docs", "NOTE.TXT"), "note")
+    write(box.path("docs", "TREE", "SUB", "IN.TXT"), "in")
+    os.makedirs(box.path("dest"))
+    s = Script()
+    s.open_file_manager()
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)  # . .. MOVE.TXT NOTE.TXT TREE
+    s.add("key CTRL+X")
+    s.enter_directory("C:\\DEST\\")
+    s.add("key CTRL+V", "wait 5")
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)  # . .. NOTE.TXT TREE
+    s.add("key DEL", "wait 5", "key ENTER", "wait 5")  # Delete file NOTE.TXT? Yes
+    s.add("key DEL", "wait 5", "key ENTER", "wait 20")  # . .. TREE: Delete directory TREE using DELTREE? Yes
+    s.exit()
+    box.run(binary, s, box.drive_c())
+
+    trash = box.path("home", ".local", "share", "Trash")
+    expect(read(box.path("dest", "MOVE.TXT")) == "moved", "the Cut did not move MOVE.TXT")
+    expect(sorted(os.listdir(os.path.join(trash, "files"))) == ["NOTE.TXT", "TREE"],
+           "the Trash holds %s" % os.listdir(os.path.join(trash, "files")))
+    for name, original in (("NOTE.TXT", box.path("docs", "NOTE.TXT")), ("TREE", box.path("docs", "TREE"))):
+        expect(not os.path.exists(original), "%s was not deleted" % name)
+        path = trash_info(os.path.join(trash, "info", name + ".trashinfo"))
+        expect(path == os.path.realpath(original), "%s's Path is %s" % (name, path))
+        os.rename(os.path.join(trash, "files", name), path)
+    expect(read(box.path("docs", "NOTE.TXT")) == "note", "NOTE.TXT came back changed")
+    expect(read(box.path("docs", "TREE", "SUB", "IN.TXT")) == "in", "the tree came back changed")
     return None
 
 

@@ -97,6 +97,7 @@ DosKernel::DosKernel(const Options& options, CriticalErrorHandler critical_error
       names_(std::make_unique<NameCache>()),
       scratch_(std::make_unique<ScratchFiles>()) {
   map_drives(options);
+  trash_allowed_ = options.trash;
   path_env_ = options.path ? *options.path : startup_dos_directory_;
   comspec_env_ = startup_dos_directory_;
   if (!comspec_env_.empty() && comspec_env_.back() != '\\') comspec_env_ += '\\';

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/dos/internal.h"
+#include "host/dos/trash.h"
 
 namespace host {
 namespace {
@@ -74,7 +75,8 @@ uint16_t DosKernel::delete_file(const char* path) {
   if (::stat(r.host.c_str(), &st) != 0) return fail(DOSERR_FILE_NOT_FOUND);
   if (host_attributes(r.host, "", st) & ATTR_READ_ONLY) return fail(DOSERR_ACCESS_DENIED);
   if (uint16_t error = ensure_writable(r.drive, r.host_parent, area_of(r))) return fail(error);
-  if (::unlink(r.host.c_str()) != 0) return fail(dos_error_of(errno, DOSERR_FILE_NOT_FOUND));
+  const bool trashed = user_deletes_ && move_to_trash(r.host) == TrashOutcome::kTrashed;
+  if (!trashed && ::unlink(r.host.c_str()) != 0) return fail(dos_error_of(errno, DOSERR_FILE_NOT_FOUND));
   names_->invalidate(r.host_parent);
   return 0;
 }

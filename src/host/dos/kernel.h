@@ -82,6 +82,17 @@ class DosKernel {
   bool same_file(const char* a, const char* b);
   DiskFree disk_free(uint8_t drive);  // 0 = default, 1 = A
 
+  // The user's own deletes: while on, 41h moves a file on a host drive into
+  // the user's Trash (host/dos/trash.h), and the programs started meanwhile
+  // are told to do the same with what they delete (ORVANDEL_TRASH=1, which
+  // DELTREE heeds). The file manager's Delete turns it on around its 41h and
+  // its DELTREE; a move's removal of its source happens outside, so it is
+  // gone for good (the data lives on at the target). Never on when the
+  // trash option is off; where no Trash can take an entry, the delete is
+  // permanent as before.
+  void set_user_deletes(bool on) { user_deletes_ = on && trash_allowed_; }
+  bool user_deletes() const { return user_deletes_; }
+
   // --- Find first / find next (1Ah, 2Fh, 4Eh, 4Fh)
   void set_dta(FindRecord* record) { dta_ = record ? record : &default_dta_; }
   FindRecord* get_dta() const { return dta_; }
@@ -259,6 +270,8 @@ class DosKernel {
   std::unordered_set<DosFile*> files_;
   DosFile* last_valid_ = nullptr;  // the stream the last call found open
   uint16_t last_error_ = 0;
+  bool trash_allowed_ = true;  // the trash option
+  bool user_deletes_ = false;
 };
 
 }  // namespace host

@@ -253,6 +253,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
       "ORVANDEL_DOSDIR=" + dos_cwd,
       std::string("ORVANDEL_DOSPATH=") + (dos_path_env ? dos_path_env : ""),
       "ORVANDEL_NAMES=" + names.path(),
+      std::string("ORVANDEL_TRASH=") + (dos.user_deletes() ? "1" : ""),
   });
   for (std::string& e : engine_settings().environment()) spec.environment.push_back(std::move(e));
 

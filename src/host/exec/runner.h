@@ -19,6 +19,9 @@
 //             ORVANDEL_DRIVES   the drive map (DosKernel::drive_map_environment)
 //             ORVANDEL_DOSDIR   the current DOS directory ("C:\HOME\ANNA")
 //             ORVANDEL_DOSPATH  the DOS PATH the shell sees
+//             ORVANDEL_TRASH    1 while the shell's deletes are the user's own
+//                               (DosKernel::set_user_deletes): DELTREE's
+//                               trees then go to the Trash
 // Batch files (.BAT) run through COMSPEC, the companion COMMAND.COM, as
 // "COMMAND.COM /C C:\DOS\FILE.BAT args" (DOS paths, which it resolves
 // itself); without it they are refused with 11. DOS programs (MZ
