@@ -14,4 +14,12 @@ median_ns() {
   done
   sort -n "$work/times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
 }
+# sandbox_home: HOME and the XDG directories in $work/home, away from the
+# user's own. The program gets --drive C=$work besides: the default C: is
+# the host root.
+sandbox_home() {
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state"
+  mkdir -p "$HOME"
+}
 ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }

@@ -68,10 +68,11 @@ script huge HUGE 20 3000000
 printf 'key ESC\nkey ENTER\n' >"$work/idle.txt"
 
 . "$(dirname "$0")/../lib.sh"
-run() { (cd "$work/run" && exec "$binary" --headless --script "$work/$1.txt"); }
+sandbox_home
+run() { (cd "$work/run" && exec "$binary" --drive "C=$work" --headless --script "$work/$1.txt"); }
 peak_kb() {  # peak resident set of one run, in KiB
-  (cd "$work/run" && /usr/bin/time -f '%M' "$binary" --headless --script "$work/$1.txt" \
-    2>&1 >/dev/null | tail -1)
+  (cd "$work/run" && /usr/bin/time -f '%M' "$binary" --drive "C=$work" --headless \
+    --script "$work/$1.txt" 2>&1 >/dev/null | tail -1)
 }
 
 ls_big=$(median_ns ls -f "$work/run/LARGE")
@@ -84,7 +85,7 @@ echo "paging $paged entries to the end: $(ms $((paging - paged0)))"
 command -v /usr/bin/time >/dev/null 2>&1 || exit 0
 # The resident size once the 20 pages are done: sampled until the run ends,
 # the last sample taken during its closing wait.
-(cd "$work/run" && exec "$binary" --headless --script "$work/huge.txt") >/dev/null 2>&1 &
+(cd "$work/run" && exec "$binary" --drive "C=$work" --headless --script "$work/huge.txt") >/dev/null 2>&1 &
 pid=$!
 after=0
 while kill -0 "$pid" 2>/dev/null; do

@@ -17,7 +17,7 @@ cp -R "$runtime/." "$work/run"
 
 xvfb_start measure_idle "$work" || exit 1
 
-(cd "$work/run" && exec "$binary") >/dev/null 2>&1 &
+(cd "$work/run" && exec "$binary" --drive "C=$work") >/dev/null 2>&1 &
 app_pid=$!
 sleep 3  # start-up and the first pictures are not idle time
 

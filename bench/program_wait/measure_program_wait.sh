@@ -54,7 +54,7 @@ wait 5
 key ESC
 key ENTER
 SCRIPT
-(cd "$work/run" && exec "$binary" --headless --script "$work/script.txt") >/dev/null 2>&1 &
+(cd "$work/run" && exec "$binary" --drive "C=$work" --headless --script "$work/script.txt") >/dev/null 2>&1 &
 app_pid=$!
 echo "scripted, headless: $(measure) of one core over ${seconds} s"
 wait "$app_pid"
@@ -62,7 +62,7 @@ app_pid=
 
 if command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1; then
   xvfb_start measure_program_wait "$work" || exit 1
-  (cd "$work/run" && exec "$binary") >/dev/null 2>&1 &
+  (cd "$work/run" && exec "$binary" --drive "C=$work") >/dev/null 2>&1 &
   app_pid=$!
   sleep 2
   window=$(xdotool search --pid "$app_pid" | head -1)

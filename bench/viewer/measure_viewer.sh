@@ -46,9 +46,10 @@ script plain ""
 script view yes
 
 . "$(dirname "$0")/../lib.sh"
-run() { (cd "$work/run" && exec "$binary" --headless --script "$work/$1.txt"); }
+sandbox_home
+run() { (cd "$work/run" && exec "$binary" --drive "C=$work" --headless --script "$work/$1.txt"); }
 
-(cd "$work/run" && "$binary" --headless --script "$work/view.txt") >/dev/null 2>&1 ||
+(cd "$work/run" && "$binary" --drive "C=$work" --headless --script "$work/view.txt") >/dev/null 2>&1 ||
   { echo "measure_viewer: the viewing run failed"; exit 1; }
 wc=$(median_ns wc -l "$work/run/VIEWDIR/BIG.TXT")
 plain=$(median_ns run plain)

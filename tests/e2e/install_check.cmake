@@ -1,7 +1,8 @@
 # The installed program: installs the build into a temporary prefix with
 # the README's command (stripped programs) and runs the installed orvandel
 # headless from an empty directory with a temporary HOME (and no XDG
-# variables), as a user's first and later starts.
+# variables), as a user's first and later starts. C: is a scratch tree,
+# never the host root.
 #
 #   cmake -DBUILD=dir -DSOURCE=dir -DWORK=dir -P install_check.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -33,13 +34,15 @@ foreach(program bin/orvandel share/orvandel/COMMAND.COM share/orvandel/SCRNSVRS/
   endif()
 endforeach()
 
-# Homes under /tmp: one short (its runtime directory, with the .local
-# component, fits a DOS current directory) and one long (it does not, so
-# the runtime directory becomes a drive of its own).
-string(SHA1 tag "${WORK}")
-string(SUBSTRING "${tag}" 0 8 tag)
-set(tmp "/tmp/orvandel-install-${tag}")
-file(REMOVE_RECURSE "${tmp}")
+# Two homes: one short (its runtime directory, with the .local component,
+# fits a DOS current directory) and one long (it does not, so the runtime
+# directory becomes a drive of its own). That turns on the runtime
+# directory's DOS form, so C: is a scratch tree standing in for the host
+# root, with the homes where they would be in a machine's /tmp: the short
+# one's runtime directory is C:\TMP\ORVAND~1\HOME\LOCAL~1\SHARE\ORVANDEL, as
+# under the real root, and the long one's is as deep as it would be there.
+set(root "${WORK}/root")
+set(tmp "${root}/tmp/orvandel-install")
 set(short_home "${tmp}/home")
 set(long_home "${tmp}/a-home-directory-with-a-long-name/one-more-level/and-another-level/and-one-more")
 set(start "${tmp}/start")
@@ -50,8 +53,9 @@ file(MAKE_DIRECTORY "${short_home}" "${long_home}" "${start}")
 function(run_installed home out)
   file(WRITE "${tmp}/script.txt" "save-pixels ${out}\nkey ESC\nkey ENTER\n")
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME --unset=XDG_CONFIG_HOME "HOME=${home}"
-            "${prefix}/bin/orvandel" --headless --script "${tmp}/script.txt"
+    COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_DATA_HOME --unset=XDG_CONFIG_HOME
+            --unset=XDG_CACHE_HOME --unset=XDG_STATE_HOME "HOME=${home}"
+            "${prefix}/bin/orvandel" --headless --drive "C=${root}" --script "${tmp}/script.txt"
     WORKING_DIRECTORY "${start}" RESULT_VARIABLE status ERROR_VARIABLE err OUTPUT_QUIET TIMEOUT 60)
   set(run_status "${status}" PARENT_SCOPE)
   set(run_stderr "${err}" PARENT_SCOPE)
@@ -142,5 +146,5 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "^orvandel ")
   message(FATAL_ERROR "orvandelf --version: status ${status}, '${out}'")
 endif()
 
-file(REMOVE_RECURSE "${tmp}" "${WORK}")
+file(REMOVE_RECURSE "${WORK}")
 message(STATUS "installed run: ok")

@@ -62,7 +62,7 @@ if [ -n "$manager" ]; then
   done
 fi
 
-(cd "$work/run" && exec "$binary" --scale 1) >"$work/out.log" 2>&1 &
+(cd "$work/run" && exec "$binary" --drive "C=$work" --scale 1) >"$work/out.log" 2>&1 &
 app_pid=$!
 window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orvandel' 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no Orvandel window appeared"

@@ -27,7 +27,7 @@ printf '50\r\n1\r\n8\r\n15\r\n7\r\n7\r\n1\r\n8\r\n15\r\n0\r\n15\r\n8\r\n3\r\n15\
 
 xvfb_start saver "$work" || exit 1
 
-(cd "$work/run" && exec "$binary" --scale 1) >"$work/out.log" 2>&1 &
+(cd "$work/run" && exec "$binary" --drive "C=$work" --scale 1) >"$work/out.log" 2>&1 &
 app_pid=$!
 window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orvandel' 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no Orvandel window appeared"

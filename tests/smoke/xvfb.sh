@@ -38,10 +38,15 @@ window_tools() {
   done
 }
 
-# window_session NAME: a scratch directory in $work; on exit the program
-# ($app_pid), a window manager ($wm_pid), the display and $work go.
+# window_session NAME: a scratch directory in $work, with HOME and the XDG
+# directories in $work/home; the program runs in $work/run with
+# --drive C=$work (the default C: would be the host root). On exit the
+# program ($app_pid), a window manager ($wm_pid), the display and $work go.
 window_session() {
   work=$(mktemp -d "${TMPDIR:-/tmp}/orvandel-$1-XXXXXX")
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state"
+  mkdir -p "$HOME"
   app_pid=
   wm_pid=
   trap window_cleanup EXIT
