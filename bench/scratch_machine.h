@@ -34,6 +34,7 @@ class ScratchMachine {
   ScratchMachine& operator=(const ScratchMachine&) = delete;
 
   const std::filesystem::path& dir() const { return dir_; }
+  host::Machine& machine() { return *machine_; }
 
  private:
   std::filesystem::path dir_;

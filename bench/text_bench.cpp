@@ -4,33 +4,24 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <memory>
-#include <string>
+#include <filesystem>
+#include <system_error>
 
 #include "gfx/text.h"
 #include "gfx/video.h"
-#include "host/machine.h"
-#include "host/options.h"
 #include "platform/memory.h"
+#include "scratch_machine.h"
 
 namespace {
 
-// A headless machine whose C: drive is the runtime directory.
-class RuntimeMachine {
+// A scratch machine with the runtime directory's fonts in its C: drive.
+class RuntimeMachine : public ScratchMachine {
  public:
   RuntimeMachine() {
-    host::Options options;
-    options.headless = true;
-    options.clock = "1994-06-15 09:30:00";
-    options.drives.push_back({'C', ORVANDEL_RUNTIME_DIR});
-    options.host_cwd = ORVANDEL_RUNTIME_DIR;
-    machine_ = std::make_unique<host::Machine>(options);
-    host::attach(machine_.get());
+    namespace fs = std::filesystem;
+    std::error_code ignored;
+    fs::copy(fs::path(ORVANDEL_RUNTIME_DIR) / "FONTS", dir() / "FONTS", fs::copy_options::recursive, ignored);
   }
-  ~RuntimeMachine() { host::attach(nullptr); }
-
- private:
-  std::unique_ptr<host::Machine> machine_;
 };
 
 // 80 characters of ordinary text: letters, digits, spaces, punctuation.

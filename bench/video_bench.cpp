@@ -4,38 +4,15 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "gfx/draw.h"
 #include "gfx/video.h"
 #include "host/machine.h"
-#include "host/options.h"
 #include "host/video/adapter.h"
+#include "scratch_machine.h"
 
 namespace {
-
-// A headless machine over the temporary directory, attached for the
-// benchmark's lifetime.
-class BenchMachine {
- public:
-  BenchMachine() {
-    host::Options options;
-    options.headless = true;
-    options.clock = "1994-06-15 09:30:00";
-    const std::string dir = std::filesystem::temp_directory_path().string();
-    options.drives.push_back({'C', dir});
-    options.host_cwd = dir;
-    machine_ = std::make_unique<host::Machine>(options);
-    host::attach(machine_.get());
-  }
-  ~BenchMachine() { host::attach(nullptr); }
-  host::Machine& machine() { return *machine_; }
-
- private:
-  std::unique_ptr<host::Machine> machine_;
-};
 
 void enter_mode(uint8_t mode) {
   set_video_mode(mode);
@@ -44,7 +21,7 @@ void enter_mode(uint8_t mode) {
 }
 
 void BM_FillScreen(benchmark::State& state) {
-  BenchMachine m;
+  ScratchMachine m;
   const auto mode = static_cast<uint8_t>(state.range(0));
   enter_mode(mode);
   uint8_t colour = 0;
@@ -55,7 +32,7 @@ BENCHMARK(BM_FillScreen)->ArgName("mode")->Arg(6)->Arg(17)->Arg(18)->Arg(19);
 
 // A typical window client area: unaligned on both sides.
 void BM_FillRect(benchmark::State& state) {
-  BenchMachine m;
+  ScratchMachine m;
   const auto mode = static_cast<uint8_t>(state.range(0));
   enter_mode(mode);
   const uint16_t w = static_cast<uint16_t>(screen_width / 2 + 3), h = static_cast<uint16_t>(screen_height / 2);
@@ -67,7 +44,7 @@ BENCHMARK(BM_FillRect)->ArgName("mode")->Arg(6)->Arg(17)->Arg(18)->Arg(19);
 
 // One row of pixels per iteration, as glyphs and icons plot them.
 void BM_PutPixel(benchmark::State& state) {
-  BenchMachine m;
+  ScratchMachine m;
   const auto mode = static_cast<uint8_t>(state.range(0));
   enter_mode(mode);
   uint16_t y = 0;
@@ -80,7 +57,7 @@ void BM_PutPixel(benchmark::State& state) {
 BENCHMARK(BM_PutPixel)->ArgName("mode")->Arg(6)->Arg(17)->Arg(18)->Arg(19);
 
 void BM_GetPixel(benchmark::State& state) {
-  BenchMachine m;
+  ScratchMachine m;
   const auto mode = static_cast<uint8_t>(state.range(0));
   enter_mode(mode);
   uint16_t y = 0;
@@ -97,7 +74,7 @@ BENCHMARK(BM_GetPixel)->ArgName("mode")->Arg(6)->Arg(18);
 // The whole picture to RGB, as a front-end does after a change. Mode 3 is
 // the text screen with every cell in use.
 void BM_Render(benchmark::State& state) {
-  BenchMachine m;
+  ScratchMachine m;
   const auto mode = static_cast<uint8_t>(state.range(0));
   host::Adapter& adapter = m.machine().adapter();
   if (mode == 3) {
