@@ -264,6 +264,8 @@ TEST_F(DosKernelTest, OperationsReportDosErrorNumbers) {
       {"rmdir root", [](auto& k) { return k.remove_directory("C:\\"); }, DOSERR_ACCESS_DENIED},
       {"rename missing", [](auto& k) { return k.rename("\\NOPE", "\\NEW"); }, DOSERR_FILE_NOT_FOUND},
       {"rename onto existing", [](auto& k) { return k.rename("\\FILE.TXT", "\\EMPTY"); }, DOSERR_ACCESS_DENIED},
+      {"rename to its own name in other letters", [](auto& k) { return k.rename("\\FILE.TXT", "\\file.Txt"); },
+       DOSERR_ACCESS_DENIED},
       {"rename to own dir", [](auto& k) { return k.rename("\\FULL\\INSIDE.TXT", "\\FULL"); }, DOSERR_ACCESS_DENIED},
       {"rename across drives", [](auto& k) { return k.rename("C:\\FILE.TXT", "D:\\FILE.TXT"); },
        DOSERR_NOT_SAME_DEVICE},
@@ -277,7 +279,7 @@ TEST_F(DosKernelTest, OperationsReportDosErrorNumbers) {
       {"null path", [](auto& k) { return k.delete_file(nullptr); }, DOSERR_PATH_NOT_FOUND},
   };
   for (const Case& c : cases) EXPECT_EQ(c.call(kernel()), c.expected) << c.what;
-  EXPECT_TRUE(fs::exists(c_ / "file.txt"));
+  EXPECT_TRUE(fs::exists(c_ / "file.txt")) << "under its own name";
   EXPECT_TRUE(fs::exists(c_ / "full" / "inside.txt"));
   EXPECT_TRUE(fs::exists(c_ / "here"));
   EXPECT_TRUE(calls_.empty());
@@ -289,7 +291,6 @@ TEST_F(DosKernelTest, ChangesReachTheHostAndNewNamesKeepTheirCase) {
   EXPECT_TRUE(fs::is_directory(c_ / "Letters"));
   EXPECT_EQ(kernel().rename("OLD.TXT", "letters\\New.txt"), 0);
   EXPECT_EQ(read(c_ / "Letters" / "New.txt"), "data");
-  EXPECT_EQ(kernel().rename("\\LETTERS\\NEW.TXT", "\\letters\\new.TXT"), 0) << "the same entry";
   EXPECT_EQ(find_all("\\LETTERS\\*.*", 0), (Names{"NEW.TXT"}));
   EXPECT_EQ(kernel().rename("\\LETTERS", "\\MAIL"), 0);
   uint16_t attributes = 0;
@@ -606,6 +607,111 @@ TEST_F(DosKernelTest, AliasesAndTheCurrentDirectoryStayPutWhenSiblingsAppear) {
   EXPECT_EQ(read_stream("SETUP.INI", "r"), "one");
   ASSERT_EQ(kernel().get_directory(0, dir), 0);
   EXPECT_STREQ(dir, "HOME\\JOURNE~2");
+}
+
+// A copy made under the alias of a long host name gets that long name.
+TEST_F(DosKernelTest, EntriesMadeUnderAnAliasGetItsLongNameAndAnswerToTheAlias) {
+  write_c("A/Meeting notes final version.txt", "minutes");
+  write_c("A/Project plans/x.txt", "x");
+  fs::create_directories(c_ / "B");
+  EXPECT_EQ(read_stream("C:\\A\\MEETIN~1.TXT", "rb"), "minutes");  // the copy's source
+  ASSERT_EQ(kernel().get_attributes("C:\\A\\PROJEC~1", nullptr), 0);
+
+  DosFile* f = kernel().fopen("C:\\B\\MEETIN~1.TXT", "wb");
+  ASSERT_NE(f, nullptr);
+  kernel().fputs("copy", f);
+  ASSERT_EQ(kernel().fclose(f), 0);
+  EXPECT_EQ(read(c_ / "B" / "Meeting notes final version.txt"), "copy");
+  EXPECT_EQ(kernel().make_directory("C:\\B\\PROJEC~1"), 0);
+  EXPECT_TRUE(fs::is_directory(c_ / "B" / "Project plans"));
+  // They answer to the names they were made under: a second copy finds its
+  // target.
+  EXPECT_EQ(find_all("C:\\B\\*.*", 0x10), (Names{".", "..", "MEETIN~1.TXT", "PROJEC~1"}));
+  EXPECT_EQ(read_stream("C:\\B\\MEETIN~1.TXT", "rb"), "copy");
+  EXPECT_EQ(kernel().make_directory("C:\\B\\PROJEC~1"), DOSERR_ACCESS_DENIED) << "it exists";
+  // A rename to the alias makes the long name too.
+  write_c("B/plain.txt", "p");
+  EXPECT_EQ(read_stream("C:\\A\\PROJEC~1\\X.TXT", "rb"), "x");
+  EXPECT_EQ(kernel().rename("C:\\B\\PLAIN.TXT", "C:\\B\\..\\PROJEC~1"), 0);
+  EXPECT_EQ(read(c_ / "Project plans"), "p");
+
+  // Where the long name is taken (by an entry with another alias), the new
+  // entry is made under the alias text, and answers to it.
+  write_c("D/Meeting a.txt", "a");
+  write_c("D/Meeting notes final version.txt", "theirs");
+  EXPECT_EQ(find_all("C:\\D\\*.*", 0), (Names{"MEETIN~1.TXT", "MEETIN~2.TXT"}));
+  ASSERT_EQ(kernel().delete_file("C:\\D\\MEETIN~1.TXT"), 0);
+  EXPECT_EQ(read_stream("C:\\A\\MEETIN~1.TXT", "rb"), "minutes");
+  f = kernel().fopen("C:\\D\\MEETIN~1.TXT", "wb");
+  ASSERT_NE(f, nullptr);
+  kernel().fputs("copy", f);
+  ASSERT_EQ(kernel().fclose(f), 0);
+  EXPECT_EQ(read(c_ / "D" / "MEETIN~1.TXT"), "copy");
+  EXPECT_EQ(read(c_ / "D" / "Meeting notes final version.txt"), "theirs");
+  EXPECT_EQ(find_all("C:\\D\\*.*", 0), (Names{"MEETIN~1.TXT", "MEETIN~2.TXT"}));
+  EXPECT_EQ(read_stream("C:\\D\\MEETIN~1.TXT", "rb"), "copy");
+  EXPECT_EQ(read_stream("C:\\D\\MEETIN~2.TXT", "rb"), "theirs");
+
+  // A companion, given the run's names, sees them the same.
+  host::Options companion;
+  companion.drives = options_.drives;
+  host::DosKernel other(companion, nullptr);
+  other.adopt_names_table(kernel().names_table());
+  uint16_t error = 0;
+  EXPECT_EQ(other.host_path("C:\\B\\MEETIN~1.TXT", &error), (c_ / "B" / "Meeting notes final version.txt").string());
+  EXPECT_EQ(other.host_path("C:\\D\\MEETIN~1.TXT", &error), (c_ / "D" / "MEETIN~1.TXT").string());
+}
+
+// A DOS name that names no entry never reaches a host entry that answers to
+// another: here the alias LONGFI~1.TXT, handed out for an entry since
+// deleted, is the host name of a file listed as LONGFI~3.TXT, and the long
+// name the alias would give is taken.
+TEST_F(DosKernelTest, AStaleAliasNeverReachesAnotherEntry) {
+  write_c("Z/Long file 0.txt", "0");
+  write_c("Z/Long file a.txt", "z's own");
+  write_c("A/Long file a.txt", "source");
+  EXPECT_EQ(find_all("C:\\Z\\*.*", 0), (Names{"LONGFI~1.TXT", "LONGFI~2.TXT"}));
+  ASSERT_EQ(kernel().delete_file("C:\\Z\\LONGFI~1.TXT"), 0);
+  write_c("Z/LONGFI~1.TXT", "edited");  // made on the host
+  EXPECT_EQ(find_all("C:\\Z\\*.*", 0), (Names{"LONGFI~2.TXT", "LONGFI~3.TXT"}));
+  EXPECT_EQ(read_stream("C:\\A\\LONGFI~1.TXT", "rb"), "source");
+
+  struct Case {
+    const char* what;
+    std::function<uint16_t(host::DosKernel&)> call;
+  };
+  const Case cases[] = {
+      {"open", [](auto& k) { return k.fopen("C:\\Z\\LONGFI~1.TXT", "rb") ? 0 : k.last_error(); }},
+      {"create", [](auto& k) { return k.fopen("C:\\Z\\LONGFI~1.TXT", "wb") ? 0 : k.last_error(); }},
+      {"append", [](auto& k) { return k.fopen("C:\\Z\\LONGFI~1.TXT", "ab") ? 0 : k.last_error(); }},
+      {"delete", [](auto& k) { return k.delete_file("C:\\Z\\LONGFI~1.TXT"); }},
+      {"rename it", [](auto& k) { return k.rename("C:\\Z\\LONGFI~1.TXT", "C:\\Z\\NEW.TXT"); }},
+      {"rename onto it", [](auto& k) { return k.rename("C:\\Z\\LONGFI~2.TXT", "C:\\Z\\LONGFI~1.TXT"); }},
+      {"mkdir", [](auto& k) { return k.make_directory("C:\\Z\\LONGFI~1.TXT"); }},
+      {"host path", [](auto& k) {
+         uint16_t e = 0;
+         return k.host_path("C:\\Z\\LONGFI~1.TXT", &e, false) ? 0 : e;
+       }},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.call(kernel()), DOSERR_FILE_NOT_FOUND) << c.what;
+  EXPECT_EQ(read(c_ / "Z" / "LONGFI~1.TXT"), "edited");
+  EXPECT_EQ(read(c_ / "Z" / "Long file a.txt"), "z's own");
+  EXPECT_EQ(std::distance(fs::directory_iterator(c_ / "Z"), {}), 2);
+
+  // A stale directory alias after a host change names nothing: the path a
+  // program would be handed for it (DELTREE's) leads nowhere.
+  write_c("E/Long dir one/keep.txt", "k");
+  ASSERT_EQ(kernel().get_attributes("C:\\E\\LONGDI~1", nullptr), 0);
+  fs::rename(c_ / "E" / "Long dir one", c_ / "E" / "Other");
+  write_c("E/LONGDI~1/theirs.txt", "t");
+  uint16_t error = 0;
+  EXPECT_EQ(kernel().host_path("C:\\E\\LONGDI~1", &error), std::nullopt);
+  EXPECT_EQ(error, DOSERR_FILE_NOT_FOUND);
+  EXPECT_EQ(kernel().host_path("C:\\E\\LONGDI~1\\THEIRS.TXT", &error), std::nullopt);
+  EXPECT_EQ(error, DOSERR_PATH_NOT_FOUND);
+  auto made = kernel().host_path("C:\\E\\LONGDI~1", &error, false);
+  ASSERT_TRUE(made);
+  EXPECT_FALSE(fs::exists(*made)) << *made;
 }
 
 TEST_F(DosKernelTest, SameFileIsDecidedByHostIdentityThroughEveryName) {

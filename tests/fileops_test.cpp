@@ -580,6 +580,85 @@ TEST_F(CompanionPasteTest, DeletingADirectoryEntryRemovesOnlyThatTree) {
   EXPECT_EQ(read_file("A/KEEP.TXT"), "k");
 }
 
+// --- Long names kept; names that stay put ------------------------------------------
+
+TEST_F(CompanionPasteTest, CopiesOfLongNamedEntriesKeepTheLongNames) {
+  write_file("A/Meeting notes final version.txt", "minutes");
+  write_file("A/Project plans/a.txt", "a");
+  write_file("A/Project plans/Sub folder/b.txt", "b");
+  make_dir("B");
+  clipboard_set("C:\\A\\", "MEETIN~1.TXT", CLIP_COPY);
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(read_file("B/Meeting notes final version.txt"), "minutes");
+  // The copy answers to the name it was made under: a second paste asks.
+  no();
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(boxes, Strings{"File exists!: Replace MEETIN~1.TXT in the destination directory?"});
+
+  boxes.clear();
+  clipboard_set("C:\\A\\", "PROJEC~1\\", CLIP_CUT);
+  yes();
+  answer_deltree("y");
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(read_file("B/Project plans/a.txt"), "a");
+  EXPECT_EQ(read_file("B/Project plans/Sub folder/b.txt"), "b");
+  EXPECT_FALSE(file_exists("A/Project plans"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_path("B")), {}), 2) << "nothing under the aliases";
+}
+
+TEST_F(CompanionPasteTest, ATargetWhoseOwnEntryAnswersToTheAliasIsTheTarget) {
+  write_file("A/Meeting notes final version.txt", "minutes");
+  write_file("C/Meeting agenda.txt", "agenda");  // C:'s own MEETIN~1.TXT
+  clipboard_set("C:\\A\\", "MEETIN~1.TXT", CLIP_COPY);
+  yes();
+  fm_paste("C:\\C\\");
+  EXPECT_EQ(boxes, Strings{"File exists!: Replace MEETIN~1.TXT in the destination directory?"});
+  EXPECT_EQ(read_file("C/Meeting agenda.txt"), "minutes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(host_path("C")), {}), 1);
+}
+
+// Delete LONGFI~1.TXT, paste another folder's LONGFI~1.TXT, edit it, paste
+// again: the question comes, and No keeps the edit.
+TEST_F(CompanionPasteTest, APasteUnderADeletedEntrysAliasAsksBeforeItReplacesTheEdit) {
+  write_file("A/Long file a.txt", "source");
+  write_file("B/Long file b.txt", "b");
+  char entry[] = "LONGFI~1.TXT";
+  yes();
+  fm_delete("C:\\B\\", entry);
+  ASSERT_FALSE(file_exists("B/Long file b.txt"));
+  clipboard_set("C:\\A\\", "LONGFI~1.TXT", CLIP_COPY);
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(read_file("B/Long file a.txt"), "source");
+  write_file("B/Long file a.txt", "edited");
+  boxes.clear();
+  no();
+  fm_paste("C:\\B\\");
+  EXPECT_EQ(boxes, Strings{"File exists!: Replace LONGFI~1.TXT in the destination directory?"});
+  EXPECT_EQ(read_file("B/Long file a.txt"), "edited");
+}
+
+// DELTREE on a stale alias after a host change deletes nothing the user
+// never named.
+TEST_F(CompanionPasteTest, DeltreeOnAStaleDirectoryAliasDeletesNothing) {
+  write_file("E/Long dir one/keep.txt", "k");
+  ASSERT_EQ(dos_get_attributes("C:\\E\\LONGDI~1", nullptr), 0);
+  fs::rename(host_path("E/Long dir one"), host_path("E/Other"));
+  write_file("E/LONGDI~1/theirs.txt", "t");
+  char entry[] = "LONGDI~1\\";
+  yes();
+  std::string said;
+  input().then(
+      [this, &said](host::Machine& m) {
+        said = text_screen();
+        m.keyboard().push(KEY_ENTER, SCAN_ENTER);
+      },
+      [this](host::Machine&) { return text_screen().find("Press any key") != std::string::npos; });
+  fm_delete("C:\\E\\", entry);
+  EXPECT_NE(said.find("Cannot find"), std::string::npos) << said;
+  EXPECT_EQ(read_file("E/LONGDI~1/theirs.txt"), "t");
+  EXPECT_EQ(read_file("E/Other/keep.txt"), "k");
+}
+
 // --- Deletes that can be undone ---------------------------------------------------
 
 // This test process's own Trash (support_env/test_home.cpp gives it a HOME and

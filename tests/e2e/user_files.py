@@ -323,6 +323,43 @@ def case_trash(binary, runtime, work, marker):
     return None
 
 
+def case_long_names(binary, runtime, work, marker):
+    """Copies of long-named entries keep their long names (a file, a
+    directory through XCOPY) and answer to their aliases (a second paste
+    asks); a target whose own entry answers to the alias is the target."""
+    box = Sandbox(work, runtime)
+    write(box.path("docs", "Meeting notes final version.txt"), "minutes")
+    write(box.path("docs", "Project plans", "Sub folder", "a.txt"), "a")
+    write(box.path("other", "Meeting agenda.txt"), "agenda")
+    os.makedirs(box.path("dest"))
+    s = Script()
+    s.open_file_manager()
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)  # . .. MEETIN~1.TXT PROJEC~1
+    s.add("key CTRL+C")
+    s.enter_directory("C:\\DEST\\")
+    s.add("key CTRL+V", "wait 5", "key CTRL+V", "wait 5", "key ESC", "wait 5")  # the second asks: No
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(3)
+    s.add("key CTRL+C")
+    s.enter_directory("C:\\DEST\\")
+    s.add("key CTRL+V", "wait 5", "key ENTER", "wait 20")  # Copy directory PROJEC~1\ using XCOPY? Yes
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)
+    s.add("key CTRL+C")
+    s.enter_directory("C:\\OTHER\\")
+    s.add("key CTRL+V", "wait 5", "key ENTER", "wait 5")  # Replace MEETIN~1.TXT? Yes
+    s.exit()
+    box.run(binary, s, box.drive_c())
+    dest = sorted(os.listdir(box.path("dest")))
+    expect(dest == ["Meeting notes final version.txt", "Project plans"], "the destination holds %s" % dest)
+    expect(read(box.path("dest", "Meeting notes final version.txt")) == "minutes", "the copy's bytes")
+    expect(read(box.path("dest", "Project plans", "Sub folder", "a.txt")) == "a", "the directory's copy")
+    expect(os.listdir(box.path("other")) == ["Meeting agenda.txt"], "other holds %s" % os.listdir(box.path("other")))
+    expect(read(box.path("other", "Meeting agenda.txt")) == "minutes", "the own entry was not the target")
+    return None
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 

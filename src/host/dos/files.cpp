@@ -49,7 +49,7 @@ uint16_t DosKernel::make_directory(const char* path) {
   if (r.dos_directory().size() + 1 + r.last.size() > kMaxDirectory) return fail(DOSERR_PATH_NOT_FOUND);
   if (uint16_t error = ensure_writable(r.drive, r.host_parent, area_of(r))) return fail(error);
   if (::mkdir(r.host.c_str(), 0777) != 0) return fail(dos_error_of(errno, DOSERR_PATH_NOT_FOUND));
-  names_->invalidate(r.host_parent);
+  name_created(r);
   return 0;
 }
 
@@ -89,11 +89,9 @@ uint16_t DosKernel::rename(const char* from, const char* to) {
   if (a.last.empty()) return fail(DOSERR_ACCESS_DENIED);  // a root
   if (a.is_dir && holds_current_directory(a)) return fail(DOSERR_CURRENT_DIRECTORY);
   if (b.last.empty()) return fail(b.last_raw.empty() ? DOSERR_ACCESS_DENIED : DOSERR_PATH_NOT_FOUND);
-  if (b.exists) {
-    // Renaming an entry to itself (another case of the same name) is done.
-    if (b.host == a.host) return 0;
-    return fail(DOSERR_ACCESS_DENIED);
-  }
+  // An existing name, the entry's own in other letters too, is refused as
+  // DOS refuses it.
+  if (b.exists) return fail(DOSERR_ACCESS_DENIED);
   if (a.is_dir && b.dos_directory().size() + 1 + b.last.size() > kMaxDirectory)
     return fail(DOSERR_PATH_NOT_FOUND);
   if (uint16_t error = ensure_writable(a.drive, a.host_parent, area_of(a), a.host)) return fail(error);
@@ -101,7 +99,7 @@ uint16_t DosKernel::rename(const char* from, const char* to) {
     if (uint16_t error = ensure_writable(b.drive, b.host_parent, area_of(b))) return fail(error);
   if (::rename(a.host.c_str(), b.host.c_str()) != 0) return fail(dos_error_of(errno, DOSERR_FILE_NOT_FOUND));
   names_->invalidate(a.host_parent);
-  names_->invalidate(b.host_parent);
+  name_created(b);
   return 0;
 }
 

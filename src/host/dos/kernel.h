@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -41,6 +42,7 @@ class NameCache;
 class ScratchFiles;
 struct DirListing;
 struct DirTable;
+struct NamedEntry;
 struct ResolvedPath;
 
 // The sectors-per-cluster, clusters and bytes-per-sector figures of a host
@@ -226,6 +228,13 @@ class DosKernel {
   std::optional<Located> locate(const std::string& host_path, int prefer = -1);
   enum class Want : uint8_t { kExisting, kParent };
   uint16_t resolve(const char* dos_path, Want want, ResolvedPath* out);
+  // Names that stay put: the entry last found under each alias, the long
+  // host name a new entry made under an alias gets (the entry last found
+  // under it, else the one host name the run handed it out for), and the
+  // new entry answering to the name it was made under.
+  void note_resolved(const NamedEntry& e);
+  std::optional<std::string> long_name_of(const std::string& dos_name) const;
+  void name_created(const ResolvedPath& r);
 
   // find.cpp: the listing of a host directory, read again unless the
   // one kept still holds.
@@ -260,6 +269,7 @@ class DosKernel {
   std::string path_env_;
   std::string comspec_env_;
   std::unique_ptr<NameCache> names_;
+  std::unordered_map<std::string, std::string> alias_resolved_;  // alias -> host name last found under it
   std::unique_ptr<ScratchFiles> scratch_;
   FindRecord default_dta_{};
   FindRecord* dta_ = &default_dta_;

@@ -86,6 +86,11 @@ std::string upper_ascii(std::string_view text) {
   return out;
 }
 
+bool is_alias(const NamedEntry& e) {
+  const std::string upper = upper_ascii(e.host_name);
+  return e.dos_name != upper && e.dos_name != upper + ".EXE";
+}
+
 bool is_valid_83(std::string_view name) {
   size_t dot = name.find('.');
   std::string_view base = name.substr(0, dot);
@@ -265,6 +270,14 @@ std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
   HandedOut handed = std::move(known.gone);
   if (known.last)
     for (const NamedEntry& e : known.last->entries) handed[e.host_name] = e.dos_name;
+  // Entries named at their making take their names over from whatever held
+  // them before (an entry gone since).
+  for (const auto& [host_name, dos_name] : known.named) {
+    for (auto h = handed.begin(); h != handed.end();)
+      h = h->second == dos_name && h->first != host_name ? handed.erase(h) : std::next(h);
+    handed[host_name] = dos_name;
+  }
+  known.named.clear();
   table->entries = assign_dos_names(std::move(names), &handed);
   for (const NamedEntry& e : table->entries) handed.erase(e.host_name);
   known.gone = std::move(handed);
@@ -281,6 +294,33 @@ std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
 }
 
 void NameCache::invalidate(const std::string& host_dir) { slots_.erase(host_dir); }
+
+void NameCache::name_new_entry(const std::string& host_dir, const std::string& host_name,
+                               const std::string& dos_name) {
+  struct stat st;
+  if (::stat(host_dir.c_str(), &st) != 0) return;
+  handed_out_[{uint64_t(st.st_dev), uint64_t(st.st_ino)}].named[host_name] = dos_name;
+  slots_.erase(host_dir);
+}
+
+std::optional<std::string> NameCache::sole_host_name_of(const std::string& dos_name) const {
+  std::optional<std::string> found;
+  auto consider = [&](const std::string& host_name, const std::string& name) {
+    if (name != dos_name || !is_alias({host_name, name, false})) return true;
+    if (found && *found != host_name) return false;  // several: none
+    found = host_name;
+    return true;
+  };
+  for (const auto& [key, known] : handed_out_) {
+    if (known.last)
+      if (const NamedEntry* e = known.last->find(dos_name); e && !consider(e->host_name, e->dos_name))
+        return std::nullopt;
+    for (const HandedOut* names : {&known.gone, &known.named})
+      for (const auto& [host_name, name] : *names)
+        if (!consider(host_name, name)) return std::nullopt;
+  }
+  return found;
+}
 
 namespace {
 
@@ -317,9 +357,18 @@ std::string NameCache::handed_out_text() const {
     auto line = [&](const std::string& host_name, const std::string& dos_name) {
       out += prefix + escape_name(host_name) + '\t' + dos_name + '\n';
     };
+    // An entry named at its making has the last word on its name.
+    auto taken_over = [&known](const std::string& host_name, const std::string& dos_name) {
+      for (const auto& [h, d] : known.named)
+        if (d == dos_name && h != host_name) return true;
+      return false;
+    };
     if (known.last)
-      for (const NamedEntry& e : known.last->entries) line(e.host_name, e.dos_name);
-    for (const auto& [host_name, dos_name] : known.gone) line(host_name, dos_name);
+      for (const NamedEntry& e : known.last->entries)
+        if (!taken_over(e.host_name, e.dos_name)) line(e.host_name, e.dos_name);
+    for (const auto& [host_name, dos_name] : known.gone)
+      if (!taken_over(host_name, dos_name)) line(host_name, dos_name);
+    for (const auto& [host_name, dos_name] : known.named) line(host_name, dos_name);
   }
   return out;
 }

@@ -25,6 +25,10 @@ struct NamedEntry {
   bool is_dir = false;
 };
 
+// True when `e`'s DOS name is an alias of its host name: neither the host
+// name itself nor the NAME.EXE of an extension-less host program.
+bool is_alias(const NamedEntry& e);
+
 // True when `name` (any case) is a valid 8.3 name: 1-8 name characters, and
 // optionally a dot and 1-3 extension characters.
 bool is_valid_83(std::string_view name);
@@ -82,14 +86,24 @@ class NameCache {
   // from another cache: a directory it names gets exactly its names.
   std::string handed_out_text() const;
   void adopt(std::string_view text);
+  // A new entry of `host_dir`, made under the DOS name `dos_name`, answers
+  // to it for the rest of the run, taking it over from an entry gone
+  // before that held it (the next table gives it so).
+  void name_new_entry(const std::string& host_dir, const std::string& host_name, const std::string& dos_name);
+  // The one host name that the alias `dos_name` was handed out for in this
+  // run, in whichever directory; none when it was handed out for several
+  // different ones, or never.
+  std::optional<std::string> sole_host_name_of(const std::string& dos_name) const;
 
  private:
-  // What a directory has handed out: its last table, and the names of
-  // entries gone since (the table itself holds those of the rest, so a
-  // large directory's names are not kept twice).
+  // What a directory has handed out: its last table, the names of entries
+  // gone since (the table itself holds those of the rest, so a large
+  // directory's names are not kept twice), and those of new entries named
+  // at their making, which the next table takes in.
   struct HandedOutIn {
     std::shared_ptr<const DirTable> last;
     HandedOut gone;
+    HandedOut named;
   };
   std::map<std::pair<uint64_t, uint64_t>, HandedOutIn> handed_out_;
   struct Slot {

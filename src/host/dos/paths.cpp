@@ -120,6 +120,7 @@ uint16_t DosKernel::resolve(const char* dos_path, Want want, ResolvedPath* out) 
       auto table = names_->table(host);
       const NamedEntry* e = table ? table->find(components[i]) : nullptr;
       if (!e || !e->is_dir) return DOSERR_PATH_NOT_FOUND;
+      note_resolved(*e);
       hosts[i] = e->host_name;
     }
     host = join_host(host, hosts[i]);
@@ -145,15 +146,39 @@ uint16_t DosKernel::resolve(const char* dos_path, Want want, ResolvedPath* out) 
     out->exists = out->is_dir = true;
     out->host = full;
   } else if (const NamedEntry* e = table->find(last)) {
+    note_resolved(*e);
     out->exists = true;
     out->is_dir = e->is_dir;
     out->host = join_host(host, e->host_name);
   } else {
     if (want == Want::kExisting) return DOSERR_FILE_NOT_FOUND;
     // A new entry keeps the case it was written in; lookups ignore case.
-    out->host = join_host(host, dos_component(last_raw, false, KeepCase::kYes).value_or(last));
+    std::string name = dos_component(last_raw, false, KeepCase::kYes).value_or(last);
+    // Made under an alias the run handed out for a long host name, it gets
+    // that long name, unless the long name is taken here.
+    struct stat st;
+    if (auto long_name = long_name_of(last); long_name && ::lstat(join_host(host, *long_name).c_str(), &st) != 0)
+      name = *long_name;
+    // A name no entry answers to never reaches a host entry that answers
+    // to another (a stale alias whose text a host file has).
+    if (::lstat(join_host(host, name).c_str(), &st) == 0) return DOSERR_FILE_NOT_FOUND;
+    out->host = join_host(host, name);
   }
   return 0;
+}
+
+void DosKernel::note_resolved(const NamedEntry& e) {
+  if (is_alias(e)) alias_resolved_[e.dos_name] = e.host_name;
+}
+
+std::optional<std::string> DosKernel::long_name_of(const std::string& dos_name) const {
+  if (dos_name.find('~') == std::string::npos) return std::nullopt;  // every alias has its ~N
+  if (auto it = alias_resolved_.find(dos_name); it != alias_resolved_.end()) return it->second;
+  return names_->sole_host_name_of(dos_name);
+}
+
+void DosKernel::name_created(const ResolvedPath& r) {
+  names_->name_new_entry(r.host_parent, r.host.substr(r.host.rfind('/') + 1), r.last);
 }
 
 }  // namespace host

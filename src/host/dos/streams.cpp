@@ -161,7 +161,8 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
     fail(open_error(errno));
     return nullptr;
   }
-  if (!r.exists || !scratch.empty()) names_->invalidate(r.host_parent);
+  if (!r.exists) name_created(r);
+  else if (!scratch.empty()) names_->invalidate(r.host_parent);
   if (writes) ++writes_;  // "w" empties the file
   auto* f = new DosFile;
   f->fp = fp;
