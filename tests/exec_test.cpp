@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "host/dos/kernel.h"
 #include "host/exec/runner.h"
 #include "host/exec/terminal.h"
 #include "host/frontend.h"
@@ -71,6 +72,49 @@ TEST(Arguments, DosPathsAreDriveLettersOrBackslashes) {
                         {"\\", true},      {"/C", false}, {"hello", false},
                         {"1:", false},     {"", false},   {"http://x", false}};
   for (const Case& c : cases) EXPECT_EQ(host::looks_like_dos_path(c.word), c.path) << c.word;
+}
+
+// Words of a tail as a host program gets them, in the working directory
+// C:\WORK: names of its entries in any case or by their aliases become the
+// host names; options, exact names and names of nothing stay as typed.
+TEST(Arguments, BareNamesOfEntriesReachHostProgramsAsTheirHostNames) {
+  testing_support::TempDir tmp;
+  for (const char* name : {"lower.txt", "Meeting notes final version.txt", "README", "-n", "sub/inner.txt"}) {
+    fs::create_directories((tmp.path() / "work" / name).parent_path());
+    std::FILE* f = std::fopen((tmp.path() / "work" / name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  host::Options options;
+  options.drives.push_back({'C', tmp.path().string()});
+  options.host_cwd = (tmp.path() / "work").string();
+  host::DosKernel dos(options, nullptr);
+  const std::string work = (tmp.path() / "work").string();
+  struct Case {
+    const char* word;
+    std::string reaches;
+  };
+  const Case cases[] = {
+      {"LOWER.TXT", "lower.txt"},
+      {"Lower.Txt", "lower.txt"},
+      {"lower.txt", "lower.txt"},
+      {"MEETIN~1.TXT", "Meeting notes final version.txt"},
+      {"meetin~1.txt", "Meeting notes final version.txt"},
+      {"readme", "README"},
+      {"SUB", "sub"},
+      {"-n", "-n"},  // an option, though an entry has its name
+      {"-N", "-N"},
+      {"/x", "/x"},
+      {"NOTHING.TXT", "NOTHING.TXT"},
+      {"*.TXT", "*.TXT"},
+      {"sub/INNER.TXT", "sub/INNER.TXT"},
+      {"two words", "two words"},
+      {".", "."},
+      {"..", ".."},
+      {"SUB\\INNER.TXT", work + "/sub/inner.txt"},  // a DOS path, as before
+      {"C:\\WORK\\NEW.TXT", work + "/NEW.TXT"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::host_argument(dos, c.word), c.reaches) << c.word;
 }
 
 // A variable the program is given replaces the host's of the same name, and

@@ -313,10 +313,7 @@ void CommandInterpreter::run_program(const std::string& name, const std::string&
     last_code_ = outcome.code ? *outcome.code : 255;
     return;
   }
-  for (std::string& w : words) {
-    if (!host::looks_like_dos_path(w)) continue;
-    if (auto p = dos_.host_path(w.c_str(), &error, false)) w = *p;
-  }
+  for (std::string& w : words) w = host::host_argument(dos_, w);
   std::vector<std::string> environment{"ORVANDEL_DOSDIR=" + current_directory(),
                                        "ORVANDEL_DRIVES=" + dos_.drive_map_environment()};
   for (const auto& [k, v] : variables_)

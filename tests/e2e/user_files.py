@@ -360,6 +360,30 @@ def case_long_names(binary, runtime, work, marker):
     return None
 
 
+def case_tail_words(binary, runtime, work, marker):
+    """A program that records its arguments gets the host names of the
+    working directory's entries that its tail names in other letters or by
+    their aliases, from the Run dialog and from COMMAND.COM's prompt (the
+    file manager's Alt+T); options and names of nothing stay as typed."""
+    box = Sandbox(work, runtime)
+    write(box.path("docs", "lower.txt"), "")
+    write(box.path("docs", "Meeting notes final version.txt"), "")
+    box.add_program("MARKER", marker)
+    s = Script()
+    s.add("key ENTER", "key p", 'type "MARKER"', "key TAB", 'type "LOWER.TXT MEETIN~1.TXT -n NOTHING.TXT"',
+          "key TAB", 'type "C:\\DOCS"', "key ENTER", "wait 20", "key SPACE", "wait 10", "key ALT+F4", "wait 5")
+    s.open_file_manager()
+    s.enter_directory("C:\\DOCS\\")
+    s.add("key ALT+T", "wait 20", 'type "MARKER Lower.txt meetin~1.txt /X"', "key ENTER", "wait 20",
+          'type "EXIT"', "key ENTER", "wait 10")
+    s.exit()
+    box.run(binary, s, box.drive_c())
+    got = read(box.path("docs", "MARKER.TXT")).splitlines() if os.path.exists(box.path("docs", "MARKER.TXT")) else []
+    expect(got == ["ran lower.txt Meeting notes final version.txt -n NOTHING.TXT",
+                   "ran lower.txt Meeting notes final version.txt /X"], "the program got %s" % got)
+    return None
+
+
 CASES = {name[len("case_"):]: f for name, f in globals().items() if name.startswith("case_")}
 
 

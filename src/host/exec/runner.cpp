@@ -120,14 +120,20 @@ uint16_t start_error(const ChildProcess::Failure& failure) {
 ProgramRunner::ProgramRunner(Machine& machine) : machine_(machine) { ::signal(SIGPIPE, SIG_IGN); }
 ProgramRunner::~ProgramRunner() = default;
 
-std::string ProgramRunner::translate_argument(const std::string& word) {
-  if (!looks_like_dos_path(word)) return word;
-  DosKernel& dos = machine_.dos();
+std::string host_argument(DosKernel& dos, const std::string& word) {
   uint16_t error = 0;
-  if (auto path = dos.host_path(word.c_str(), &error)) return *path;
-  // A path that is to be made (a copy's target): its directory must exist.
-  if (auto path = dos.host_path(word.c_str(), &error, false)) return *path;
-  return word;
+  if (looks_like_dos_path(word)) {
+    if (auto path = dos.host_path(word.c_str(), &error)) return *path;
+    // A path that is to be made (a copy's target): its directory must exist.
+    if (auto path = dos.host_path(word.c_str(), &error, false)) return *path;
+    return word;
+  }
+  // Options, and words that cannot be one entry's name, stay as they are.
+  if (word.empty() || word[0] == '-' || word[0] == '/' || word == "." || word == ".." ||
+      word.find('/') != std::string::npos || !dos_component(word, false))
+    return word;
+  const auto path = dos.host_path(word.c_str(), &error);
+  return path ? path->substr(path->rfind('/') + 1) : word;
 }
 
 uint16_t ProgramRunner::return_code_of(int wait_status) {
@@ -175,7 +181,7 @@ uint16_t ProgramRunner::exec(const char* dos_path, const void* parameter_block) 
   // must reach it as a DOS path); every other program gets host paths.
   const bool interpreter = is_interpreter(*program);
   for (const std::string& word : split_arguments(tail))
-    arguments.push_back(interpreter ? word : translate_argument(word));
+    arguments.push_back(interpreter ? word : host_argument(dos, word));
   return run_host(*program, arguments, dos.current_host_directory());
 }
 

@@ -12,8 +12,10 @@
 // What a program receives:
 //   argv      the command tail split at blanks (double quotes group words);
 //             words that are DOS paths (a drive letter and colon, or a
-//             backslash) become host paths, except for COMMAND.COM (and
-//             COMSPEC's interpreter), which resolves them itself.
+//             backslash) become host paths, and bare names of entries of the
+//             working directory their host names (host_argument), except
+//             for COMMAND.COM (and COMSPEC's interpreter), which resolves
+//             them itself.
 //   cwd       the host directory of the current DOS directory.
 //   environ   the host's, plus TERM=xterm, COLUMNS=80, LINES=25 and
 //             ORVANDEL_DRIVES   the drive map (DosKernel::drive_map_environment)
@@ -40,6 +42,7 @@
 
 namespace host {
 
+class DosKernel;
 class Machine;
 class InputChannel;
 struct EngineSettings;
@@ -55,6 +58,15 @@ std::vector<std::string> split_arguments(std::string_view line);
 
 // True for a word that names a DOS path: "X:..." or anything with '\'.
 bool looks_like_dos_path(std::string_view word);
+
+// A word of a command tail as a host program gets it (from the shell's
+// 4B00h and from COMMAND.COM alike): a DOS path becomes its host path (one
+// still to be made too, when its directory exists); a bare word that names
+// an existing entry of the current directory, in any case or by its alias,
+// becomes that entry's host name ("LOWER.TXT" is "lower.txt",
+// "MEETIN~1.TXT" is "Meeting notes.txt"). Words that begin with '-' or '/',
+// that are the host name already, or that name nothing stay as typed.
+std::string host_argument(DosKernel& dos, const std::string& word);
 
 // The DOS error for a program that could not be started: 8 when no process
 // could be made, 3 when its directory could not be entered, else by the
@@ -87,7 +99,6 @@ class ProgramRunner {
                     const std::string& directory);
 
  private:
-  std::string translate_argument(const std::string& word);
   // True when `program` (a host path) is a COMMAND.COM or COMSPEC's.
   bool is_interpreter(const std::string& program);
   // DOS programs: the engine runs them in its own window while ours waits.
