@@ -358,8 +358,9 @@ std::string NameCache::handed_out_text() const {
       out += prefix + escape_name(host_name) + '\t' + dos_name + '\n';
     };
     // An entry named at its making has the last word on its name.
-    auto taken_over = [&known](const std::string& host_name, const std::string& dos_name) {
-      for (const auto& [h, d] : known.named)
+    const HandedOut& named = known.named;
+    auto taken_over = [&named](const std::string& host_name, const std::string& dos_name) {
+      for (const auto& [h, d] : named)
         if (d == dos_name && h != host_name) return true;
       return false;
     };
