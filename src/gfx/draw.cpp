@@ -61,36 +61,16 @@ ByteSpan split_span(uint16_t x, uint16_t w) {
   return s;
 }
 
-// The byte offset of a row's first byte: the CGA banks alternate by row, the
-// other byte-wise modes have a pitch of 80.
-inline uint16_t row_base(uint16_t row) {
-  if (video_mode == 6) return static_cast<uint16_t>((row >> 1) * 80 + ((row & 1) ? 0x2000 : 0));
-  return static_cast<uint16_t>(row * (screen_width / 8));
-}
-
-// Calls column(offset, pitch, count) for the bytes of column `byte` in rows
-// y .. y+h-1: once, or once per bank in CGA, whose rows alternate banks.
-template <typename Column>
-void for_column(uint16_t byte, int16_t y, uint16_t h, Column column) {
-  if (video_mode != 6) {
-    column(static_cast<uint16_t>(row_base(static_cast<uint16_t>(y)) + byte),
-           static_cast<uint16_t>(screen_width / 8), h);
-    return;
-  }
-  const unsigned end = static_cast<unsigned>(y) + h;
-  for (unsigned parity = 0; parity < 2; ++parity) {
-    const unsigned first = static_cast<unsigned>(y) + ((static_cast<unsigned>(y) ^ parity) & 1);
-    if (first >= end) continue;
-    column(static_cast<uint16_t>(row_base(static_cast<uint16_t>(first)) + byte), uint16_t{80},
-           static_cast<uint16_t>((end - first + 1) / 2));
-  }
-}
-
+// The bit update of column `byte` in rows y .. y+h-1.
 void or_and_column(uint16_t byte, uint8_t mask, int16_t y, uint16_t h, uint8_t colour) {
-  const uint16_t seg = video_memory.segment;
-  for_column(byte, y, h, [&](uint16_t offset, uint16_t pitch, uint16_t count) {
-    video_column_bits(seg, offset, pitch, count, mask, colour != 0);
-  });
+  const RowSteps at = row_steps(static_cast<uint16_t>(byte << 3), static_cast<uint16_t>(y));
+  video_column_bits(video_memory.segment, at.offset, at.even, at.odd, h, mask, colour != 0);
+}
+
+// The run of whole bytes of rows y .. y+h-1.
+void fill_whole_bytes(const ByteSpan& s, int16_t y, uint16_t h, uint8_t value) {
+  const RowSteps at = row_steps(static_cast<uint16_t>(s.whole_start << 3), static_cast<uint16_t>(y));
+  video_fill_rows(video_memory.segment, at.offset, at.even, at.odd, h, value, s.whole_count);
 }
 
 // CGA and linear one-bit.
@@ -98,13 +78,7 @@ void fill_one_bit(int16_t x, int16_t y, uint16_t w, uint16_t h, uint8_t colour) 
   const ByteSpan s = split_span(static_cast<uint16_t>(x), w);
   if (s.has_first) or_and_column(s.first_byte, s.first_mask, y, h, colour);
   if (s.single) return;
-  if (s.whole_count) {
-    const uint8_t value = colour ? 0xFF : 0x00;
-    for (uint16_t r = 0; r < h; ++r)
-      video_fill(video_memory.segment,
-                 static_cast<uint16_t>(row_base(static_cast<uint16_t>(y + r)) + s.whole_start), value,
-                 s.whole_count);
-  }
+  if (s.whole_count) fill_whole_bytes(s, y, h, colour ? 0xFF : 0x00);
   if (s.has_last) or_and_column(s.last_byte, s.last_mask, y, h, colour);
 }
 
@@ -112,9 +86,8 @@ void planar_column(uint16_t byte, uint8_t mask, int16_t y, uint16_t h, uint8_t c
   const uint16_t seg = video_memory.segment;
   port_out(kGcData, mask);
   // Each byte is read first, which loads the latches.
-  for_column(byte, y, h, [&](uint16_t offset, uint16_t pitch, uint16_t count) {
-    video_column_write(seg, offset, pitch, count, colour);
-  });
+  const RowSteps at = row_steps(static_cast<uint16_t>(byte << 3), static_cast<uint16_t>(y));
+  video_column_write(seg, at.offset, at.even, h, colour);
 }
 
 void fill_planar(int16_t x, int16_t y, uint16_t w, uint16_t h, uint8_t colour) {
@@ -129,10 +102,7 @@ void fill_planar(int16_t x, int16_t y, uint16_t w, uint16_t h, uint8_t colour) {
   if (s.single) return;
   if (s.whole_count) {
     port_out(kGcData, 0xFF);
-    for (uint16_t r = 0; r < h; ++r)
-      video_fill(video_memory.segment,
-                 static_cast<uint16_t>(row_base(static_cast<uint16_t>(y + r)) + s.whole_start), colour,
-                 s.whole_count);
+    fill_whole_bytes(s, y, h, colour);
   }
   if (s.has_last) planar_column(s.last_byte, s.last_mask, y, h, colour);
 }

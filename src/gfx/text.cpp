@@ -7,7 +7,9 @@
 // drawn in one colour over whatever is underneath. The walk's results depend
 // on the cell height, so they are kept per font and height in a small index
 // outside the heaps, made on the first draw and dropped whenever load_font
-// stores a font (a new font may sit where an old one was).
+// stores a font (a new font may sit where an old one was); the index also
+// keeps each glyph's advance and inked rows once it has been drawn. A glyph
+// is one call to the pixel routines, all its inked rows at once.
 #include "gfx/text.h"
 
 #include "gfx/draw.h"
@@ -35,22 +37,74 @@ uint8_t advance_for(uint8_t w, uint8_t columns) {
   }
 }
 
-// Draws one record's bitmap and returns the OR of its rows (W bits each).
-uint8_t draw_bitmap(const uint8_t* bits, uint16_t n, uint8_t w, int16_t x, int16_t y,
-                    uint8_t colour) {
-  const uint8_t rows_per_byte = static_cast<uint8_t>(8 / w);
-  const uint8_t mask = static_cast<uint8_t>((1u << w) - 1);
-  uint8_t columns = 0;
-  for (uint16_t i = 0; i < n; ++i) {
-    for (uint8_t k = 0; k < rows_per_byte; ++k) {
-      const uint8_t row = static_cast<uint8_t>((bits[i] >> (8 - w * (k + 1))) & mask);
-      if (!row) continue;
-      columns |= row;
-      const uint16_t py = static_cast<uint16_t>(y + i * rows_per_byte + k);
-      put_pixel_row(static_cast<uint16_t>(x), py, static_cast<uint8_t>(row << (8 - w)), colour);
-    }
+// What drawing a record needs beyond its bytes, found on its first draw:
+// its advance, and the run of rows from the first inked one to the last.
+struct GlyphShape {
+  uint8_t advance;  // 0: not measured yet
+  uint8_t top;      // the first inked row
+  uint8_t rows;     // rows from `top` to the last inked one (0: none)
+};
+
+// Row r of a record of n bytes in width class w, as eight pixels from the left.
+inline uint8_t record_row(const uint8_t* bits, uint8_t w, uint16_t r) {
+  if (w == 8) return bits[r];
+  // 8 / w rows a byte: 2, 4 or 8, so the byte and the place in it are shifts.
+  const unsigned per_byte_log = w == 4 ? 1 : w == 2 ? 2 : 3;
+  const unsigned k = r & ((1u << per_byte_log) - 1);
+  return static_cast<uint8_t>((bits[r >> per_byte_log] << (w * k)) & (0xFF00u >> w));
+}
+
+GlyphShape measure(const uint8_t* bits, uint16_t n, uint8_t w) {
+  const uint16_t count = static_cast<uint16_t>(n * (8 / w));
+  uint8_t all = 0;
+  int first = -1, last = -1;
+  for (uint16_t r = 0; r < count; ++r) {
+    const uint8_t row = record_row(bits, w, r);
+    if (!row) continue;
+    all |= row;
+    if (first < 0) first = r;
+    last = r;
   }
-  return columns;
+  // The inked columns with column 0 in the class's top bit, as advance_for wants.
+  const uint8_t columns = static_cast<uint8_t>(all >> (8 - w));
+  GlyphShape shape{advance_for(w, columns), 0, 0};
+  if (first >= 0) {
+    shape.top = static_cast<uint8_t>(first);
+    shape.rows = static_cast<uint8_t>(last - first + 1);
+  }
+  return shape;
+}
+
+// The rows of `n` bytes of a W < 8 record, left-aligned: 8 / W a byte.
+template <unsigned W>
+void unpack(const uint8_t* bits, uint16_t n, uint8_t* out) {
+  constexpr uint8_t kKeep = static_cast<uint8_t>(0xFF00u >> W);
+  for (uint16_t b = 0; b < n; ++b) {
+    const unsigned byte = bits[b];
+    for (unsigned k = 0; k < 8 / W; ++k) *out++ = static_cast<uint8_t>((byte << (W * k)) & kKeep);
+  }
+}
+
+// Draws the inked rows of a record's bitmap in one call. A W = 8 record's
+// bytes are its rows as they are.
+void draw_bitmap(const uint8_t* bits, uint8_t w, GlyphShape shape, int16_t x, int16_t y,
+                 uint8_t colour) {
+  const uint16_t top = static_cast<uint16_t>(y + shape.top);
+  if (w == 8) {
+    put_pixel_rows(static_cast<uint16_t>(x), top, bits + shape.top, shape.rows, colour);
+    return;
+  }
+  // The bytes that hold the inked rows, a byte's 8 / W rows at a time: at
+  // most the cell height (255) and one byte's rows before and after.
+  uint8_t rows[256 + 16];
+  const uint8_t per_byte = static_cast<uint8_t>(8 / w);
+  const uint16_t from = shape.top / per_byte, to = (shape.top + shape.rows - 1) / per_byte;
+  switch (w) {
+    case 4: unpack<4>(bits + from, static_cast<uint16_t>(to - from + 1), rows); break;
+    case 2: unpack<2>(bits + from, static_cast<uint16_t>(to - from + 1), rows); break;
+    default: unpack<1>(bits + from, static_cast<uint16_t>(to - from + 1), rows); break;
+  }
+  put_pixel_rows(static_cast<uint16_t>(x), top, rows + shape.top % per_byte, shape.rows, colour);
 }
 
 // Where each record starts, as the walk from the start of the file finds it
@@ -59,6 +113,7 @@ struct GlyphIndex {
   const Font* font = nullptr;
   uint8_t cell_height = 0;
   uint32_t at[RECORD_COUNT] = {};
+  GlyphShape shape[RECORD_COUNT] = {};
 };
 constexpr uint32_t kPastEnd = 0xFFFFFFFF;
 // The normal and the fixed-pitch font, each at the height of two modes.
@@ -66,11 +121,12 @@ constexpr int kIndexSlots = 4;
 GlyphIndex g_index[kIndexSlots];
 int g_next_slot = 0;
 
-const GlyphIndex& index_for(const Font* font, uint8_t cell_height) {
-  for (const GlyphIndex& g : g_index)
+GlyphIndex& index_for(const Font* font, uint8_t cell_height) {
+  for (GlyphIndex& g : g_index)
     if (g.font == font && g.cell_height == cell_height) return g;
   GlyphIndex& g = g_index[g_next_slot];
   g_next_slot = (g_next_slot + 1) % kIndexSlots;
+  g = GlyphIndex{};
   g.font = font;
   g.cell_height = cell_height;
   const uint8_t* data = font->data();
@@ -117,7 +173,8 @@ uint8_t draw_glyph(uint8_t code, int16_t x, int16_t y, uint8_t colour, uint8_t c
   if (!font) return 0;
   const uint8_t index = static_cast<uint8_t>(code - FIRST_CODE);
   if (index >= RECORD_COUNT) return 0;
-  uint32_t at = index_for(font, cell_height).at[index];
+  GlyphIndex& g = index_for(font, cell_height);
+  uint32_t at = g.at[index];
   if (at == kPastEnd) return 0;
   const uint8_t* data = font->data();
   const uint8_t w = data[at];
@@ -125,7 +182,10 @@ uint8_t draw_glyph(uint8_t code, int16_t x, int16_t y, uint8_t colour, uint8_t c
   ++at;
   if (w != 1 && w != 2 && w != 4 && w != 8) return 0;
   if (font->size - at < n) return 0;  // a record cut off by the end of the file
-  return advance_for(w, draw_bitmap(data + at, n, w, x, y, colour));
+  GlyphShape& shape = g.shape[index];
+  if (!shape.advance) shape = measure(data + at, n, w);
+  if (shape.rows) draw_bitmap(data + at, w, shape, x, y, colour);
+  return shape.advance;
 }
 
 void draw_text(int16_t x, int16_t y, const char* text, uint8_t colour, uint8_t cell_height,

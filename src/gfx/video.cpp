@@ -189,4 +189,49 @@ void put_pixel_row(uint16_t x, uint16_t y, uint8_t bits, uint8_t colour) {
   }
 }
 
+void put_pixel_rows(uint16_t x, uint16_t y, const uint8_t* rows, uint16_t count, uint8_t colour) {
+  const bool planar = pixel_writer == planar_write;
+  const bool cga = pixel_writer == cga_write;
+  if ((!planar && !cga && pixel_writer != mono_write) || x + 7u >= screen_width || count > 256) {
+    // Eight pixels that may reach past the right edge (or wrap round to the
+    // left one), a mode without byte-wise rows, or more rows than a glyph
+    // has (which could wrap round to the top again).
+    for (uint16_t i = 0; i < count; ++i)
+      put_pixel_row(x, static_cast<uint16_t>(y + i), rows[i], colour);
+    return;
+  }
+  // The rows on the screen are one run: the rows before y + i wraps to 0
+  // (when y is past the bottom) go, then those from the bottom edge on.
+  uint16_t skip = 0;
+  if (y >= screen_height) {
+    skip = static_cast<uint16_t>(0x10000 - y);
+    if (skip >= count) return;
+  }
+  const uint16_t top = static_cast<uint16_t>(y + skip);
+  uint16_t n = static_cast<uint16_t>(count - skip);
+  if (n > screen_height - top) n = static_cast<uint16_t>(screen_height - top);
+  rows += skip;
+  const uint8_t shift = x & 7;
+  if (planar) {
+    // Blank rows write nothing, and without ink the controller is left alone.
+    if (planar_state != 0) {
+      uint16_t i = 0;
+      while (i < n && !rows[i]) ++i;
+      if (i == n) return;
+      planar_write_setup();
+    }
+    video_latch_rows(video_memory.segment, row_offset(x, top), 80, 80, rows, n, shift, colour);
+    return;
+  }
+  const RowSteps at = row_steps(x, top);
+  video_update_rows(video_memory.segment, at.offset, at.even, at.odd, rows, n, shift, colour != 0);
+}
+
+RowSteps row_steps(uint16_t x, uint16_t y) {
+  if (video_mode != 6) return {row_offset(x, y), 80, 80};
+  // From an even row to the odd bank, and from there back to the next even row.
+  constexpr uint16_t kDown = 0x2000, kBack = static_cast<uint16_t>(80 - 0x2000);
+  return {cga_offset(x, y), (y & 1) ? kBack : kDown, (y & 1) ? kDown : kBack};
+}
+
 uint8_t get_pixel(uint16_t x, uint16_t y) { return pixel_reader(x, y); }

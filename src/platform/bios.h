@@ -20,11 +20,25 @@ void video_fill(uint16_t segment, uint16_t offset, uint8_t value, uint16_t count
 void video_latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8_t value);
 void video_update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool set);
 // The same for `count` bytes `pitch` apart (offsets wrap at 64 KB): a read
-// and a write of `value` each, and the bit update each.
+// and a write of `value` each.
 void video_column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
                         uint8_t value);
-void video_column_bits(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
-                       uint8_t mask, bool set);
+// For rows whose next is `step_even` bytes on after rows 0, 2, 4 ... and
+// `step_odd` after rows 1, 3, 5 ... (the CGA banks alternate; elsewhere both
+// are the pitch), row 0 at `offset`: the bit update of a byte in each of
+// `count` rows, and a fill of `count` bytes in each of `rows` rows.
+void video_column_bits(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                       uint16_t count, uint8_t mask, bool set);
+void video_fill_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                     uint16_t rows, uint8_t value, uint16_t count);
+// And a glyph's rows in one call: the eight pixels rows[i] (bit 7 first)
+// `shift` pixels into row i's byte make one or two byte masks, and each mask
+// that is not 0 gets the latch write with `value` (the first byte's before
+// the second's), or the bit update.
+void video_latch_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                      const uint8_t* rows, uint16_t count, uint8_t shift, uint8_t value);
+void video_update_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                       const uint8_t* rows, uint16_t count, uint8_t shift, bool set);
 
 // I/O ports: 3CEh/3CFh graphics controller, 42h/43h timer, 61h speaker gate.
 void port_out(uint16_t port, uint8_t value);

@@ -37,9 +37,24 @@ void video_column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint1
   adapter().column_write(segment, offset, pitch, count, value);
 }
 
-void video_column_bits(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
-                       uint8_t mask, bool set) {
-  adapter().column_bits(segment, offset, pitch, count, mask, set);
+void video_column_bits(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                       uint16_t count, uint8_t mask, bool set) {
+  adapter().column_bits(segment, offset, step_even, step_odd, count, mask, set);
+}
+
+void video_fill_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                     uint16_t rows, uint8_t value, uint16_t count) {
+  adapter().fill_rows(segment, offset, step_even, step_odd, rows, value, count);
+}
+
+void video_latch_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                      const uint8_t* rows, uint16_t count, uint8_t shift, uint8_t value) {
+  adapter().latch_write_rows(segment, offset, step_even, step_odd, rows, count, shift, value);
+}
+
+void video_update_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                       const uint8_t* rows, uint16_t count, uint8_t shift, bool set) {
+  adapter().update_bits_rows(segment, offset, step_even, step_odd, rows, count, shift, set);
 }
 
 void port_out(uint16_t port, uint8_t value) {

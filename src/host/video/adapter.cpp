@@ -2,6 +2,7 @@
 #include "host/video/adapter.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "host/video/bios_registers.h"
@@ -193,41 +194,89 @@ void Adapter::write(uint16_t segment, uint16_t offset, uint8_t v) {
 
 void Adapter::fill(uint16_t segment, uint16_t offset, uint8_t v, uint16_t count) {
   if (count == 0) return;
-  const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
+  const uint32_t a = window_offset(segment, offset);
   // Offsets wrap at 64 KB as a 16-bit DI would; only the unwrapped run that
-  // lies inside a byte-per-byte window can be copied in one go.
-  const bool flat = family_ != Family::Planar16 && family_ != Family::Planar2;
-  if (flat && a < window_size_ && a + count <= window_size_ &&
-      static_cast<uint32_t>(offset) + count <= 0x10000) {
-    uint8_t* base = family_ == Family::Linear256 ? linear_.data() : b800_.data();
-    std::memset(base + a, v, count);
-    bytes_written_ += count;
-    touch();
+  // lies inside the window can be done in one go.
+  if (a >= window_size_ || a + count > window_size_ || static_cast<uint32_t>(offset) + count > 0x10000) {
+    for (uint16_t i = 0; i < count; ++i) write(segment, static_cast<uint16_t>(offset + i), v);
     return;
   }
-  if (!flat && a < window_size_ && a + count <= window_size_ &&
-      static_cast<uint32_t>(offset) + count <= 0x10000 && bit_mask_ == 0xFF &&
-      (data_rotate_ & 0x18) == 0 && ((gc_mode_ & 3) == 0 || (gc_mode_ & 3) == 2)) {
+  if (flat()) {
+    uint8_t* base = family_ == Family::Linear256 ? linear_.data() : b800_.data();
+    std::memset(base + a, v, count);
+  } else if (bit_mask_ == 0xFF && (data_rotate_ & 0x18) == 0 &&
+             ((gc_mode_ & 3) == 0 || (gc_mode_ & 3) == 2)) {
     // With every bit let through and no logical function the latches do not
     // matter: each byte gets the same planes, as a clear or a fill does.
     write_planar(a, v);
-    const uint32_t planes = kExpand4[map_mask_ & 0x0F];
-    const uint32_t data = planes_[a] & planes;
-    uint32_t* p = planes_.data() + a;
-    for (uint16_t i = 1; i < count; ++i) p[i] = (p[i] & ~planes) | data;
-    bytes_written_ += count;
-    touch();
+    fill_planes(a + 1, count - 1u, planes_[a]);
+  } else {
+    for (uint16_t i = 0; i < count; ++i) write(segment, static_cast<uint16_t>(offset + i), v);
     return;
   }
-  for (uint16_t i = 0; i < count; ++i) write(segment, static_cast<uint16_t>(offset + i), v);
+  bytes_written_ += count;
+  touch();
+}
+
+void Adapter::fill_planes(uint32_t address, uint32_t count, uint32_t word) {
+  const uint32_t planes = kExpand4[map_mask_ & 0x0F];
+  uint32_t* p = planes_.data() + address;
+  if (planes == 0xFFFFFFFFu) {
+    std::fill_n(p, count, word);
+    return;
+  }
+  const uint32_t data = word & planes;
+  for (uint32_t i = 0; i < count; ++i) p[i] = (p[i] & ~planes) | data;
+}
+
+void Adapter::fill_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                        uint16_t rows, uint8_t v, uint16_t count) {
+  if (count == 0) return;
+  // The per-byte result does not depend on the row, so it is worked out once.
+  const bool plain_planar = planar() && bit_mask_ == 0xFF && (data_rotate_ & 0x18) == 0 &&
+                            ((gc_mode_ & 3) == 0 || (gc_mode_ & 3) == 2);
+  if (!flat() && !plain_planar) {
+    for (uint16_t r = 0; r < rows; ++r) {
+      fill(segment, offset, v, count);
+      offset = static_cast<uint16_t>(offset + ((r & 1) ? step_odd : step_even));
+    }
+    return;
+  }
+  uint8_t* const bytes = family_ == Family::Linear256 ? linear_.data() : b800_.data();
+  const uint32_t origin = window_offset(segment, 0), size = window_size_;
+  const bool bytewise = flat();
+  bool have_word = false;
+  uint32_t word = 0;
+  uint32_t written = 0;
+  for (uint16_t r = 0; r < rows; ++r) {
+    const uint16_t at = offset;
+    offset = static_cast<uint16_t>(offset + ((r & 1) ? step_odd : step_even));
+    const uint32_t a = origin + at;
+    if (a >= size || a + count > size || static_cast<uint32_t>(at) + count > 0x10000) {
+      fill(segment, at, v, count);
+      continue;
+    }
+    if (bytewise) {
+      std::memset(bytes + a, v, count);
+    } else if (have_word) {
+      fill_planes(a, count, word);
+    } else {
+      write_planar(a, v);
+      word = planes_[a];
+      have_word = true;
+      fill_planes(a + 1, count - 1u, word);
+    }
+    written += count;
+  }
+  bytes_written_ += written;
+  if (written) touch();
 }
 
 void Adapter::latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8_t v) {
   if (logging_) port_log_.push_back({0x3CF, data});
   gc_data(data);
-  const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
-  const bool planar = family_ == Family::Planar16 || family_ == Family::Planar2;
-  if (!planar || a >= window_size_) {
+  const uint32_t a = window_offset(segment, offset);
+  if (!planar() || a >= window_size_) {
     (void)read(segment, offset);
     write(segment, offset, v);
     return;
@@ -239,42 +288,100 @@ void Adapter::latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8
 
 void Adapter::rewrite_planar(uint32_t a, uint8_t v) {
   latches_ = planes_[a];
-  if ((gc_mode_ & 3) != 2 || (data_rotate_ & 0x18) != 0) {
+  if (!plain_write_mode_2()) {
     write_planar(a, v);
     return;
   }
-  // Write mode 2 with no logical function, the pixel routines' set-up: the
-  // bit mask picks the bits that take the colour, the latches keep the rest.
   const uint32_t take = spread(bit_mask_) & kExpand4[map_mask_ & 0x0F];
   planes_[a] = (latches_ & ~take) | (kExpand4[v & 0x0F] & take);
 }
 
 void Adapter::column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
                            uint8_t v) {
-  const bool planar = family_ == Family::Planar16 || family_ == Family::Planar2;
-  for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
-    const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
-    if (planar && a < window_size_) {
-      rewrite_planar(a, v);
-      ++bytes_written_;
-    } else {
-      (void)read(segment, offset);
-      write(segment, offset, v);
+  if (count == 0) return;
+  if (!planar() || !plain_write_mode_2()) {
+    for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
+      const uint32_t a = window_offset(segment, offset);
+      if (planar() && a < window_size_) {
+        rewrite_planar(a, v);
+        ++bytes_written_;
+      } else {
+        (void)read(segment, offset);
+        write(segment, offset, v);
+      }
     }
+    touch();
+    return;
   }
-  if (count) touch();
+  // The same bits of every byte take the colour; a byte outside the window
+  // reads as FFh without touching the latches and drops the write.
+  const uint32_t take = spread(bit_mask_) & kExpand4[map_mask_ & 0x0F];
+  const uint32_t colour = kExpand4[v & 0x0F] & take;
+  uint32_t* planes = planes_.data();
+  const uint64_t last = offset + uint64_t{count - 1u} * pitch;
+  const uint32_t a = window_offset(segment, offset);
+  if (last <= 0xFFFF && a < window_size_ && a + (last - offset) < window_size_) {
+    // Wholly inside the window without wrapping: a plain strided loop, the
+    // latches left with the last byte.
+    const uint32_t keep = ~take;
+    uint32_t* p = planes + a;
+    uint16_t i = 1;
+    for (; i + 4 <= count; i += 4, p += 4 * pitch) {
+      p[0] = (p[0] & keep) | colour;
+      p[pitch] = (p[pitch] & keep) | colour;
+      p[2 * pitch] = (p[2 * pitch] & keep) | colour;
+      p[3 * pitch] = (p[3 * pitch] & keep) | colour;
+    }
+    for (; i < count; ++i, p += pitch) *p = (*p & keep) | colour;
+    latches_ = *p;
+    *p = (latches_ & keep) | colour;
+    bytes_written_ += count;
+    touch();
+    return;
+  }
+  const uint32_t origin = window_offset(segment, 0), size = window_size_;
+  uint32_t latch = latches_;
+  uint32_t written = 0;
+  for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
+    const uint32_t at = origin + offset;
+    if (at >= size) continue;
+    latch = planes[at];
+    planes[at] = (latch & ~take) | colour;
+    ++written;
+  }
+  latches_ = latch;
+  bytes_written_ += written;
+  if (written) touch();
 }
 
-void Adapter::column_bits(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
-                          uint8_t mask, bool set) {
-  for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch))
-    update_bits(segment, offset, mask, set);
+void Adapter::column_bits(uint16_t segment, uint16_t offset, uint16_t step_even,
+                          uint16_t step_odd, uint16_t count, uint8_t mask, bool set) {
+  if (!flat()) {
+    for (uint16_t i = 0; i < count; ++i) {
+      update_bits(segment, offset, mask, set);
+      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+    }
+    return;
+  }
+  uint8_t* const bytes = family_ == Family::Linear256 ? linear_.data() : b800_.data();
+  const uint8_t keep = static_cast<uint8_t>(~mask), ink = set ? mask : 0x00;
+  const uint32_t origin = window_offset(segment, 0), size = window_size_;
+  uint32_t written = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint32_t a = origin + offset;
+    if (a < size) {  // outside: read as FFh, the write dropped
+      bytes[a] = static_cast<uint8_t>((bytes[a] & keep) | ink);
+      ++written;
+    }
+    offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+  }
+  bytes_written_ += written;
+  if (written) touch();
 }
 
 void Adapter::update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool set) {
-  const uint32_t a = (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
-  const bool flat = family_ == Family::Text || family_ == Family::Cga || family_ == Family::Linear256;
-  if (!flat || a >= window_size_) {
+  const uint32_t a = window_offset(segment, offset);
+  if (!flat() || a >= window_size_) {
     const uint8_t b = read(segment, offset);
     write(segment, offset, set ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask));
     return;
@@ -283,6 +390,130 @@ void Adapter::update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool 
   b = set ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask);
   ++bytes_written_;
   touch();
+}
+
+namespace {
+
+// The byte masks of an eight-pixel row `shift` (0-7) pixels into its first byte.
+inline uint8_t first_byte(uint8_t row, unsigned shift) { return static_cast<uint8_t>(row >> shift); }
+inline uint8_t second_byte(uint8_t row, unsigned shift) {
+  return static_cast<uint8_t>((row << 8 >> shift) & 0xFF);
+}
+
+}  // namespace
+
+void Adapter::latch_write_rows(uint16_t segment, uint16_t offset, uint16_t step_even,
+                               uint16_t step_odd, const uint8_t* rows, uint16_t count,
+                               uint8_t shift, uint8_t v) {
+  shift &= 7;
+  if (logging_ || !planar() || gc_index_ != 0x08 || !plain_write_mode_2()) {
+    for (uint16_t i = 0; i < count; ++i) {
+      const uint8_t m0 = first_byte(rows[i], shift), m1 = second_byte(rows[i], shift);
+      if (m0) latch_write(segment, offset, m0, v);
+      if (m1) latch_write(segment, static_cast<uint16_t>(offset + 1), m1, v);
+      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+    }
+    return;
+  }
+  // Each mask goes to the bit mask register, which is all its 3CFh write
+  // does with the index at 08h, and the write mode stays the same, so with
+  // no log to keep only the last mask and the last latch load are left to
+  // see. A byte outside the window reads as FFh without touching the
+  // latches and drops the write.
+  const uint32_t planes = kExpand4[map_mask_ & 0x0F];
+  const uint32_t colour = kExpand4[v & 0x0F] & planes;
+  const uint32_t origin = window_offset(segment, 0), size = window_size_;
+  uint32_t* const words = planes_.data();
+  uint32_t latch = latches_;
+  uint8_t mask = bit_mask_;
+  uint32_t written = 0;
+  const auto put = [&](uint32_t* p, uint8_t m) {
+    mask = m;
+    latch = *p;
+    const uint32_t take = spread(m) & planes;
+    *p = (latch & ~take) | (colour & take);
+    ++written;
+  };
+  const uint32_t first = origin + offset;
+  const uint64_t span = uint64_t{count ? count - 1u : 0u} * step_even + 1;
+  if (step_even == step_odd && offset + span <= 0xFFFF && first < size && first + span < size) {
+    // The glyph lies wholly inside the window without wrapping.
+    uint32_t* p = words + first;
+    for (uint16_t i = 0; i < count; ++i, p += step_even) {
+      const uint8_t row = rows[i];
+      if (!row) continue;
+      if (const uint8_t m0 = first_byte(row, shift)) put(p, m0);
+      if (const uint8_t m1 = second_byte(row, shift)) put(p + 1, m1);
+    }
+  } else {
+    for (uint16_t i = 0; i < count; ++i) {
+      if (const uint8_t row = rows[i]) {
+        for (unsigned k = 0; k < 2; ++k) {
+          const uint8_t m = k ? second_byte(row, shift) : first_byte(row, shift);
+          if (!m) continue;
+          const uint32_t a = origin + static_cast<uint16_t>(offset + k);
+          if (a < size)
+            put(words + a, m);
+          else
+            mask = m;
+        }
+      }
+      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+    }
+  }
+  latches_ = latch;
+  bit_mask_ = mask;
+  bytes_written_ += written;
+  if (written) touch();
+}
+
+void Adapter::update_bits_rows(uint16_t segment, uint16_t offset, uint16_t step_even,
+                               uint16_t step_odd, const uint8_t* rows, uint16_t count,
+                               uint8_t shift, bool set) {
+  shift &= 7;
+  if (!flat()) {
+    for (uint16_t i = 0; i < count; ++i) {
+      const uint8_t m0 = first_byte(rows[i], shift), m1 = second_byte(rows[i], shift);
+      if (m0) update_bits(segment, offset, m0, set);
+      if (m1) update_bits(segment, static_cast<uint16_t>(offset + 1), m1, set);
+      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+    }
+    return;
+  }
+  uint8_t* const bytes = family_ == Family::Linear256 ? linear_.data() : b800_.data();
+  const uint32_t origin = window_offset(segment, 0), size = window_size_;
+  const uint16_t ink = set ? 0xFFFF : 0x0000;
+  uint32_t written = 0;
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint16_t at = offset;
+    offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+    const unsigned row = rows[i];
+    if (!row) continue;
+    const unsigned pair = (row << 8) >> shift;  // the first byte's mask in bits 8-15
+    const uint32_t a = origin + at;
+    if (a < size - 1 && at != 0xFFFF) {
+      // Both bytes at once, the first in the low half as memory holds them;
+      // a half whose mask is 0 is written back as it was.
+      const uint16_t mask = static_cast<uint16_t>((pair >> 8) | (pair << 8));
+      uint16_t both;
+      std::memcpy(&both, bytes + a, 2);
+      both = static_cast<uint16_t>((both & ~mask) | (ink & mask));
+      std::memcpy(bytes + a, &both, 2);
+      written += ((pair & 0xFF00) != 0) + ((pair & 0xFF) != 0);
+      continue;
+    }
+    // At the window's end: each byte on its own, one outside reads as FFh
+    // and drops the write.
+    for (unsigned k = 0; k < 2; ++k) {
+      const uint8_t m = static_cast<uint8_t>(k ? pair : pair >> 8);
+      const uint32_t b = origin + static_cast<uint16_t>(at + k);
+      if (!m || b >= size) continue;
+      bytes[b] = static_cast<uint8_t>((bytes[b] & ~m) | (ink & m));
+      ++written;
+    }
+  }
+  bytes_written_ += written;
+  if (written) touch();
 }
 
 uint8_t Adapter::read_planar(uint32_t address) {

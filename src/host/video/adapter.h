@@ -55,13 +55,28 @@ class Adapter {
   //   latch_write:  port_out(3CFh, data), read(segment, offset), write(segment, offset, v)
   //   update_bits:  read the byte, write it back with `mask` set (or cleared)
   //   column_write: `count` times read then write `v`, `pitch` bytes apart
-  //   column_bits:  update_bits on `count` bytes `pitch` apart
+  // and, for rows whose next is `step_even` bytes on after rows 0, 2, 4 ...
+  // and `step_odd` after rows 1, 3, 5 ... (the CGA banks alternate):
+  //   column_bits:  update_bits on a byte in each of `count` rows
+  //   fill_rows:    a fill of `count` bytes in each of `rows` rows
+  // and a glyph's rows in one call: for each of `count` rows, its eight
+  // pixels rows[i] (bit 7 first) `shift` pixels into the row's byte, as one
+  // or two byte masks:
+  //   latch_write_rows:  latch_write(mask, v) of each mask that is not 0,
+  //                      the first byte's before the second's
+  //   update_bits_rows:  update_bits(mask, set) of each mask that is not 0
   // Offsets wrap at 64 KB as a 16-bit register would.
   void latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8_t v);
   void update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool set);
   void column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count, uint8_t v);
-  void column_bits(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count, uint8_t mask,
-                   bool set);
+  void column_bits(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                   uint16_t count, uint8_t mask, bool set);
+  void fill_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                 uint16_t rows, uint8_t v, uint16_t count);
+  void latch_write_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                        const uint8_t* rows, uint16_t count, uint8_t shift, uint8_t v);
+  void update_bits_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                        const uint8_t* rows, uint16_t count, uint8_t shift, bool set);
 
   // 3C4h/3C5h sequencer, 3CEh/3CFh graphics controller, 3D4h/3D5h CRTC
   // (cursor), 3DAh input status. Other ports read FFh and drop writes.
@@ -130,6 +145,17 @@ class Adapter {
   void reset_registers();
   void gc_data(uint8_t v);  // a write to 3CFh
   void write_planar(uint32_t address, uint8_t v);
+  // `word` into `count` words from `address` on, in the planes of the map mask.
+  void fill_planes(uint32_t address, uint32_t count, uint32_t word);
+  bool planar() const { return family_ == Family::Planar16 || family_ == Family::Planar2; }
+  bool flat() const { return !planar(); }
+  // Write mode 2 with no logical function, as the pixel routines set it up:
+  // the bit mask picks the bits that take the colour, the latches keep the rest.
+  bool plain_write_mode_2() const { return (gc_mode_ & 3) == 2 && (data_rotate_ & 0x18) == 0; }
+  // The window offset of segment:offset (at or past window_size_ when outside).
+  uint32_t window_offset(uint16_t segment, uint16_t offset) const {
+    return (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
+  }
   // A read that loads the latches and a write of `v` at `address`.
   void rewrite_planar(uint32_t address, uint8_t v);
   uint8_t read_planar(uint32_t address);
