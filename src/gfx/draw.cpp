@@ -19,74 +19,67 @@ namespace {
 constexpr uint16_t kGcIndex = 0x3CE;
 constexpr uint16_t kGcData = 0x3CF;
 
-// Columns x .. x+w-1 of a row as frame-buffer bytes. With `single` the whole
-// span is one byte, written once with `first_mask`.
+// Columns x .. x+w-1 of a row as frame-buffer bytes: a partial first byte
+// (or the only one), a run of whole bytes, a partial last byte right after
+// the run; a mask of 0 for a part that is not there.
 struct ByteSpan {
-  bool single = false;
-  bool has_first = false;
-  uint16_t first_byte = 0;
-  uint8_t first_mask = 0;
-  uint16_t whole_start = 0;
-  uint16_t whole_count = 0;
-  bool has_last = false;
-  uint16_t last_byte = 0;
-  uint8_t last_mask = 0;
+  uint16_t first_byte;
+  uint8_t first_mask;
+  uint8_t last_mask;
+  uint16_t whole_start;
+  uint16_t whole_count;
 };
 
 // x >= 0, w > 0 (after clipping).
-ByteSpan split_span(uint16_t x, uint16_t w) {
-  ByteSpan s;
+inline ByteSpan split_span(uint16_t x, uint16_t w) {
   const unsigned end = static_cast<unsigned>(x) + w;
-  if ((x >> 3) == ((end - 1) >> 3)) {
-    s.single = true;
-    s.has_first = true;
-    s.first_byte = static_cast<uint16_t>(x >> 3);
-    s.first_mask = static_cast<uint8_t>((0xFF >> (x & 7)) & (0xFF << (7 - ((end - 1) & 7))));
-    return s;
-  }
-  unsigned start = x;
-  if (x & 7) {
-    s.has_first = true;
-    s.first_byte = static_cast<uint16_t>(x >> 3);
-    s.first_mask = static_cast<uint8_t>(0xFF >> (x & 7));
-    start = (x | 7u) + 1;
-  }
-  s.whole_start = static_cast<uint16_t>(start >> 3);
-  s.whole_count = static_cast<uint16_t>(((end & ~7u) - start) / 8);
-  if (end & 7) {
-    s.has_last = true;
-    s.last_byte = static_cast<uint16_t>(end >> 3);
-    s.last_mask = static_cast<uint8_t>(~(0xFF >> (end & 7)));
-  }
-  return s;
+  const uint16_t first = static_cast<uint16_t>(x >> 3), last = static_cast<uint16_t>((end - 1) >> 3);
+  const uint8_t head = static_cast<uint8_t>(0xFF >> (x & 7));
+  const uint8_t tail = static_cast<uint8_t>(0xFF << (7 - ((end - 1) & 7)));
+  if (first == last) return {first, static_cast<uint8_t>(head & tail), 0, 0, 0};
+  const uint8_t first_mask = head == 0xFF ? 0 : head, last_mask = tail == 0xFF ? 0 : tail;
+  const uint16_t start = first_mask ? static_cast<uint16_t>(first + 1) : first;
+  const uint16_t stop = last_mask ? last : static_cast<uint16_t>(last + 1);
+  return {first, first_mask, last_mask, start, static_cast<uint16_t>(stop - start)};
 }
 
-// The bit update of column `byte` in rows y .. y+h-1.
+// The bit update of column `byte` in rows y .. y+h-1. Most columns are the
+// ends of a line one row high: those are one byte.
 void or_and_column(uint16_t byte, uint8_t mask, int16_t y, uint16_t h, uint8_t colour) {
   const RowSteps at = row_steps(static_cast<uint16_t>(byte << 3), static_cast<uint16_t>(y));
-  video_column_bits(video_memory.segment, at.offset, at.even, at.odd, h, mask, colour != 0);
+  if (h == 1)
+    video_update_bits(video_memory.segment, at.offset, mask, colour != 0);
+  else
+    video_column_bits(video_memory.segment, at.offset, at.even, at.odd, h, mask, colour != 0);
 }
 
 // The run of whole bytes of rows y .. y+h-1.
 void fill_whole_bytes(const ByteSpan& s, int16_t y, uint16_t h, uint8_t value) {
   const RowSteps at = row_steps(static_cast<uint16_t>(s.whole_start << 3), static_cast<uint16_t>(y));
-  video_fill_rows(video_memory.segment, at.offset, at.even, at.odd, h, value, s.whole_count);
+  if (h == 1)
+    video_fill(video_memory.segment, at.offset, value, s.whole_count);
+  else
+    video_fill_rows(video_memory.segment, at.offset, at.even, at.odd, h, value, s.whole_count);
 }
 
 // CGA and linear one-bit.
 void fill_one_bit(int16_t x, int16_t y, uint16_t w, uint16_t h, uint8_t colour) {
   const ByteSpan s = split_span(static_cast<uint16_t>(x), w);
-  if (s.has_first) or_and_column(s.first_byte, s.first_mask, y, h, colour);
-  if (s.single) return;
+  if (s.first_mask) or_and_column(s.first_byte, s.first_mask, y, h, colour);
   if (s.whole_count) fill_whole_bytes(s, y, h, colour ? 0xFF : 0x00);
-  if (s.has_last) or_and_column(s.last_byte, s.last_mask, y, h, colour);
+  if (s.last_mask)
+    or_and_column(static_cast<uint16_t>(s.whole_start + s.whole_count), s.last_mask, y, h, colour);
 }
 
 void planar_column(uint16_t byte, uint8_t mask, int16_t y, uint16_t h, uint8_t colour) {
   const uint16_t seg = video_memory.segment;
-  port_out(kGcData, mask);
-  // Each byte is read first, which loads the latches.
   const RowSteps at = row_steps(static_cast<uint16_t>(byte << 3), static_cast<uint16_t>(y));
+  // The mask, then each byte read first, which loads the latches.
+  if (h == 1) {
+    video_latch_write(seg, at.offset, mask, colour);
+    return;
+  }
+  port_out(kGcData, mask);
   video_column_write(seg, at.offset, at.even, h, colour);
 }
 
@@ -98,13 +91,13 @@ void fill_planar(int16_t x, int16_t y, uint16_t w, uint16_t h, uint8_t colour) {
     planar_state = 0;
   }
   const ByteSpan s = split_span(static_cast<uint16_t>(x), w);
-  if (s.has_first) planar_column(s.first_byte, s.first_mask, y, h, colour);
-  if (s.single) return;
+  if (s.first_mask) planar_column(s.first_byte, s.first_mask, y, h, colour);
   if (s.whole_count) {
     port_out(kGcData, 0xFF);
     fill_whole_bytes(s, y, h, colour);
   }
-  if (s.has_last) planar_column(s.last_byte, s.last_mask, y, h, colour);
+  if (s.last_mask)
+    planar_column(static_cast<uint16_t>(s.whole_start + s.whole_count), s.last_mask, y, h, colour);
 }
 
 void fill_pixels(int16_t x, int16_t y, uint16_t w, uint16_t h, uint8_t colour) {

@@ -12,6 +12,8 @@
 // is one call to the pixel routines, all its inked rows at once.
 #include "gfx/text.h"
 
+#include <cstring>
+
 #include "gfx/draw.h"
 #include "gfx/video.h"
 #include "platform/dos.h"
@@ -37,93 +39,43 @@ uint8_t advance_for(uint8_t w, uint8_t columns) {
   }
 }
 
-// What drawing a record needs beyond its bytes, found on its first draw:
-// its advance, and the run of rows from the first inked one to the last.
-struct GlyphShape {
-  uint8_t advance;  // 0: not measured yet
-  uint8_t top;      // the first inked row
-  uint8_t rows;     // rows from `top` to the last inked one (0: none)
-};
-
-// Row r of a record of n bytes in width class w, as eight pixels from the left.
-inline uint8_t record_row(const uint8_t* bits, uint8_t w, uint16_t r) {
-  if (w == 8) return bits[r];
-  // 8 / w rows a byte: 2, 4 or 8, so the byte and the place in it are shifts.
-  const unsigned per_byte_log = w == 4 ? 1 : w == 2 ? 2 : 3;
-  const unsigned k = r & ((1u << per_byte_log) - 1);
-  return static_cast<uint8_t>((bits[r >> per_byte_log] << (w * k)) & (0xFF00u >> w));
-}
-
-GlyphShape measure(const uint8_t* bits, uint16_t n, uint8_t w) {
-  const uint16_t count = static_cast<uint16_t>(n * (8 / w));
-  uint8_t all = 0;
-  int first = -1, last = -1;
-  for (uint16_t r = 0; r < count; ++r) {
-    const uint8_t row = record_row(bits, w, r);
-    if (!row) continue;
-    all |= row;
-    if (first < 0) first = r;
-    last = r;
-  }
-  // The inked columns with column 0 in the class's top bit, as advance_for wants.
-  const uint8_t columns = static_cast<uint8_t>(all >> (8 - w));
-  GlyphShape shape{advance_for(w, columns), 0, 0};
-  if (first >= 0) {
-    shape.top = static_cast<uint8_t>(first);
-    shape.rows = static_cast<uint8_t>(last - first + 1);
-  }
-  return shape;
-}
-
-// The rows of `n` bytes of a W < 8 record, left-aligned: 8 / W a byte.
-template <unsigned W>
-void unpack(const uint8_t* bits, uint16_t n, uint8_t* out) {
-  constexpr uint8_t kKeep = static_cast<uint8_t>(0xFF00u >> W);
-  for (uint16_t b = 0; b < n; ++b) {
-    const unsigned byte = bits[b];
-    for (unsigned k = 0; k < 8 / W; ++k) *out++ = static_cast<uint8_t>((byte << (W * k)) & kKeep);
-  }
-}
-
-// Draws the inked rows of a record's bitmap in one call. A W = 8 record's
-// bytes are its rows as they are.
-void draw_bitmap(const uint8_t* bits, uint8_t w, GlyphShape shape, int16_t x, int16_t y,
-                 uint8_t colour) {
-  const uint16_t top = static_cast<uint16_t>(y + shape.top);
-  if (w == 8) {
-    put_pixel_rows(static_cast<uint16_t>(x), top, bits + shape.top, shape.rows, colour);
-    return;
-  }
-  // The bytes that hold the inked rows, a byte's 8 / W rows at a time: at
-  // most the cell height (255) and one byte's rows before and after.
-  uint8_t rows[256 + 16];
-  const uint8_t per_byte = static_cast<uint8_t>(8 / w);
-  const uint16_t from = shape.top / per_byte, to = (shape.top + shape.rows - 1) / per_byte;
-  switch (w) {
-    case 4: unpack<4>(bits + from, static_cast<uint16_t>(to - from + 1), rows); break;
-    case 2: unpack<2>(bits + from, static_cast<uint16_t>(to - from + 1), rows); break;
-    default: unpack<1>(bits + from, static_cast<uint16_t>(to - from + 1), rows); break;
-  }
-  put_pixel_rows(static_cast<uint16_t>(x), top, rows + shape.top % per_byte, shape.rows, colour);
-}
-
 // Where each record starts, as the walk from the start of the file finds it
 // for one cell height; kPastEnd for a record the walk never reaches.
+constexpr uint32_t kPastEnd = 0xFFFFFFFF;
+
+// What drawing a record needs beyond its bytes, found on its first draw.
+struct GlyphShape {
+  bool known = false;
+  uint8_t w = 0;        // the width class
+  uint8_t advance = 0;  // 0: no glyph (no record, an unknown class, cut off)
+  uint8_t top = 0;      // the first inked row
+  uint8_t rows = 0;     // rows from `top` to the last inked one (0: none)
+  // The inked rows as eight-pixel rows: a W = 8 record's own bytes, or the
+  // index's unpacked copy; none for a narrower record of more rows than the
+  // copy holds, which is unpacked on every draw.
+  const uint8_t* row_bits = nullptr;
+};
+
+constexpr int kUnpackedRows = 16;  // the tallest cell of the screen modes
+
 struct GlyphIndex {
   const Font* font = nullptr;
   uint8_t cell_height = 0;
   uint32_t at[RECORD_COUNT] = {};
   GlyphShape shape[RECORD_COUNT] = {};
+  uint8_t unpacked[RECORD_COUNT][kUnpackedRows] = {};
 };
-constexpr uint32_t kPastEnd = 0xFFFFFFFF;
 // The normal and the fixed-pitch font, each at the height of two modes.
 constexpr int kIndexSlots = 4;
 GlyphIndex g_index[kIndexSlots];
 int g_next_slot = 0;
 
-GlyphIndex& index_for(const Font* font, uint8_t cell_height) {
+// The index for `font` at `cell_height`, made in the next slot in turn when
+// there is none; never in `keep`'s, which the caller still uses.
+GlyphIndex& index_for(const Font* font, uint8_t cell_height, const GlyphIndex* keep = nullptr) {
   for (GlyphIndex& g : g_index)
     if (g.font == font && g.cell_height == cell_height) return g;
+  if (&g_index[g_next_slot] == keep) g_next_slot = (g_next_slot + 1) % kIndexSlots;
   GlyphIndex& g = g_index[g_next_slot];
   g_next_slot = (g_next_slot + 1) % kIndexSlots;
   g = GlyphIndex{};
@@ -145,6 +97,109 @@ GlyphIndex& index_for(const Font* font, uint8_t cell_height) {
 void forget_glyph_indexes() {
   for (GlyphIndex& g : g_index) g = GlyphIndex{};
   g_next_slot = 0;
+}
+
+// Row r of a record in width class w, as eight pixels from the left.
+inline uint8_t record_row(const uint8_t* bits, uint8_t w, uint16_t r) {
+  if (w == 8) return bits[r];
+  // 8 / w rows a byte: 2, 4 or 8, so the byte and the place in it are shifts.
+  const unsigned per_byte_log = w == 4 ? 1 : w == 2 ? 2 : 3;
+  const unsigned k = r & ((1u << per_byte_log) - 1);
+  return static_cast<uint8_t>((bits[r >> per_byte_log] << (w * k)) & (0xFF00u >> w));
+}
+
+void unpack_rows(const uint8_t* bits, const GlyphShape& shape, uint8_t* out);
+
+GlyphShape measure(GlyphIndex& g, uint8_t index) {
+  GlyphShape shape;
+  shape.known = true;
+  const uint32_t at = g.at[index];
+  if (at == kPastEnd) return shape;
+  const uint8_t* data = g.font->data();
+  const uint8_t w = data[at];
+  if (w != 1 && w != 2 && w != 4 && w != 8) return shape;
+  const uint16_t n = static_cast<uint16_t>(g.cell_height * w / 8);
+  if (g.font->size - at - 1 < n) return shape;  // a record cut off by the end of the file
+  const uint8_t* bits = data + at + 1;
+  const uint16_t count = static_cast<uint16_t>(n * (8 / w));
+  uint8_t all = 0;
+  int first = -1, last = -1;
+  for (uint16_t r = 0; r < count; ++r) {
+    const uint8_t row = record_row(bits, w, r);
+    if (!row) continue;
+    all |= row;
+    if (first < 0) first = r;
+    last = r;
+  }
+  shape.w = w;
+  // The inked columns with column 0 in the class's top bit, as advance_for wants.
+  shape.advance = advance_for(w, static_cast<uint8_t>(all >> (8 - w)));
+  if (first < 0) return shape;
+  shape.top = static_cast<uint8_t>(first);
+  shape.rows = static_cast<uint8_t>(last - first + 1);
+  if (w == 8) {
+    shape.row_bits = bits + shape.top;
+  } else if (shape.rows <= kUnpackedRows) {
+    uint8_t rows[256 + 16];
+    unpack_rows(bits, shape, rows);
+    std::memcpy(g.unpacked[index], rows, shape.rows);
+    shape.row_bits = g.unpacked[index];
+  }
+  return shape;
+}
+
+// The rows of `n` bytes of a W < 8 record, left-aligned: 8 / W a byte.
+template <unsigned W>
+void unpack(const uint8_t* bits, uint16_t n, uint8_t* out) {
+  constexpr uint8_t kKeep = static_cast<uint8_t>(0xFF00u >> W);
+  for (uint16_t b = 0; b < n; ++b) {
+    const unsigned byte = bits[b];
+    for (unsigned k = 0; k < 8 / W; ++k) *out++ = static_cast<uint8_t>((byte << (W * k)) & kKeep);
+  }
+}
+
+// The inked rows of a W < 8 record as eight-pixel rows, into `out` (room
+// for the cell height and 16 more).
+void unpack_rows(const uint8_t* bits, const GlyphShape& shape, uint8_t* out) {
+  // The bytes that hold the inked rows, a byte's 8 / W rows at a time: at
+  // most the cell height (255) and one byte's rows before and after; then
+  // the rows before the first inked one go.
+  uint8_t rows[256 + 16];
+  const uint8_t per_byte = static_cast<uint8_t>(8 / shape.w);
+  const uint16_t from = shape.top / per_byte, to = (shape.top + shape.rows - 1) / per_byte;
+  const uint16_t n = static_cast<uint16_t>(to - from + 1);
+  switch (shape.w) {
+    case 4: unpack<4>(bits + from, n, rows); break;
+    case 2: unpack<2>(bits + from, n, rows); break;
+    default: unpack<1>(bits + from, n, rows); break;
+  }
+  std::memcpy(out, rows + shape.top % per_byte, shape.rows);
+}
+
+// Draws the inked rows of a narrow record too tall for the index's copy.
+void draw_unpacked(const uint8_t* bits, const GlyphShape& shape, int16_t x, int16_t y,
+                   uint8_t colour) {
+  uint8_t rows[256 + 16];
+  unpack_rows(bits, shape, rows);
+  put_pixel_rows(static_cast<uint16_t>(x), static_cast<uint16_t>(y + shape.top), rows, shape.rows,
+                 colour);
+}
+
+// Draws a glyph of the index's font; its advance, 0 for a code without one.
+inline uint8_t draw_indexed(GlyphIndex& g, uint8_t code, int16_t x, int16_t y,
+                            uint8_t colour) {
+  const uint8_t index = static_cast<uint8_t>(code - FIRST_CODE);
+  if (index >= RECORD_COUNT) return 0;
+  GlyphShape& shape = g.shape[index];
+  if (!shape.known) shape = measure(g, index);
+  if (!shape.rows) return shape.advance;
+  // The inked rows in one call.
+  if (shape.row_bits)
+    put_pixel_rows(static_cast<uint16_t>(x), static_cast<uint16_t>(y + shape.top), shape.row_bits,
+                   shape.rows, colour);
+  else
+    draw_unpacked(g.font->data() + g.at[index] + 1, shape, x, y, colour);
+  return shape.advance;
 }
 
 }  // namespace
@@ -170,47 +225,41 @@ bool load_font(const char* path, Font*& font) {
 
 uint8_t draw_glyph(uint8_t code, int16_t x, int16_t y, uint8_t colour, uint8_t cell_height,
                    const Font* font) {
-  if (!font) return 0;
-  const uint8_t index = static_cast<uint8_t>(code - FIRST_CODE);
-  if (index >= RECORD_COUNT) return 0;
-  GlyphIndex& g = index_for(font, cell_height);
-  uint32_t at = g.at[index];
-  if (at == kPastEnd) return 0;
-  const uint8_t* data = font->data();
-  const uint8_t w = data[at];
-  const uint16_t n = static_cast<uint16_t>(cell_height * w / 8);
-  ++at;
-  if (w != 1 && w != 2 && w != 4 && w != 8) return 0;
-  if (font->size - at < n) return 0;  // a record cut off by the end of the file
-  GlyphShape& shape = g.shape[index];
-  if (!shape.advance) shape = measure(data + at, n, w);
-  if (shape.rows) draw_bitmap(data + at, w, shape, x, y, colour);
-  return shape.advance;
+  if (!font || static_cast<uint8_t>(code - FIRST_CODE) >= RECORD_COUNT) return 0;
+  return draw_indexed(index_for(font, cell_height), code, x, y, colour);
 }
 
 void draw_text(int16_t x, int16_t y, const char* text, uint8_t colour, uint8_t cell_height,
                uint16_t right_limit, bool monospace) {
+  // The two fonts' indexes, found on their first glyph; neither one's
+  // lookup takes the other's slot.
+  GlyphIndex* normal = nullptr;
+  GlyphIndex* fixed = nullptr;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
   for (;;) {
-    const uint8_t c = *p;
+    uint8_t c = *p;
     if (c == ' ') {
       x = static_cast<int16_t>(x + (monospace ? MONO_ADVANCE : SPACE_ADVANCE));
     } else if (c == '\t') {
       x = static_cast<int16_t>(x + TAB_ADVANCE);
-    } else if (c == HOTKEY_MARKER) {
-      ++p;
-      const uint8_t advance = draw_glyph(*p, x, y, colour, cell_height, normal_font);
+    } else {
+      // A hotkey's character is always in the normal font, underlined.
+      const bool hotkey = c == HOTKEY_MARKER;
+      if (hotkey) c = *++p;
+      const bool mono = monospace && !hotkey;
+      const Font* font = mono ? monospace_font : normal_font;
+      uint8_t advance = 0;
+      if (font && static_cast<uint8_t>(c - FIRST_CODE) < RECORD_COUNT) {
+        GlyphIndex*& g = mono ? fixed : normal;
+        if (!g) g = &index_for(font, cell_height, mono ? normal : fixed);
+        advance = draw_indexed(*g, c, x, y, colour);
+      }
       // No underline under nothing (a marker at the end, or a code without a glyph).
-      if (advance) {
+      if (hotkey && advance) {
         const int16_t row = static_cast<int16_t>(y + cell_height - 1);
         draw_line(x, row, static_cast<int16_t>(x + advance - 2), row, colour);
       }
-      x = static_cast<int16_t>(x + advance);
-    } else if (monospace) {
-      draw_glyph(c, x, y, colour, cell_height, monospace_font);
-      x = static_cast<int16_t>(x + MONO_ADVANCE);
-    } else {
-      x = static_cast<int16_t>(x + draw_glyph(c, x, y, colour, cell_height, normal_font));
+      x = static_cast<int16_t>(x + (mono ? int{MONO_ADVANCE} : int{advance}));
     }
     if (*p == 0) return;
     if (static_cast<uint16_t>(x + 8) >= right_limit) return;
@@ -223,13 +272,16 @@ TextRun draw_text_n(int16_t x, int16_t y, const char* text, uint8_t colour, uint
   if (max_chars == 0) max_chars = 65535;
   const char* p = text;
   if (*p == 0) return {x, p};
+  GlyphIndex* normal = nullptr;
   uint16_t drawn = 0;
   for (;;) {
     const uint8_t c = static_cast<uint8_t>(*p);
-    if (c == ' ')
+    if (c == ' ') {
       x = static_cast<int16_t>(x + SPACE_ADVANCE);
-    else
-      x = static_cast<int16_t>(x + draw_glyph(c, x, y, colour, cell_height, normal_font));
+    } else if (normal_font && static_cast<uint8_t>(c - FIRST_CODE) < RECORD_COUNT) {
+      if (!normal) normal = &index_for(normal_font, cell_height);
+      x = static_cast<int16_t>(x + draw_indexed(*normal, c, x, y, colour));
+    }
     ++p;
     ++drawn;
     if (*p == 0 || static_cast<uint16_t>(x + 8) >= right_limit || drawn == max_chars) break;

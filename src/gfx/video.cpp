@@ -190,9 +190,9 @@ void put_pixel_row(uint16_t x, uint16_t y, uint8_t bits, uint8_t colour) {
 }
 
 void put_pixel_rows(uint16_t x, uint16_t y, const uint8_t* rows, uint16_t count, uint8_t colour) {
-  const bool planar = pixel_writer == planar_write;
-  const bool cga = pixel_writer == cga_write;
-  if ((!planar && !cga && pixel_writer != mono_write) || x + 7u >= screen_width || count > 256) {
+  const PixelWriter writer = pixel_writer;
+  const bool bytewise = writer == planar_write || writer == cga_write || writer == mono_write;
+  if (!bytewise || x + 7u >= screen_width || count > 256) {
     // Eight pixels that may reach past the right edge (or wrap round to the
     // left one), a mode without byte-wise rows, or more rows than a glyph
     // has (which could wrap round to the top again).
@@ -202,17 +202,18 @@ void put_pixel_rows(uint16_t x, uint16_t y, const uint8_t* rows, uint16_t count,
   }
   // The rows on the screen are one run: the rows before y + i wraps to 0
   // (when y is past the bottom) go, then those from the bottom edge on.
-  uint16_t skip = 0;
-  if (y >= screen_height) {
-    skip = static_cast<uint16_t>(0x10000 - y);
+  const uint16_t height = screen_height;
+  uint16_t top = y, n = count;
+  if (y >= height) {
+    const uint16_t skip = static_cast<uint16_t>(0x10000 - y);
     if (skip >= count) return;
+    top = 0;
+    n = static_cast<uint16_t>(count - skip);
+    rows += skip;
   }
-  const uint16_t top = static_cast<uint16_t>(y + skip);
-  uint16_t n = static_cast<uint16_t>(count - skip);
-  if (n > screen_height - top) n = static_cast<uint16_t>(screen_height - top);
-  rows += skip;
+  if (n > height - top) n = static_cast<uint16_t>(height - top);
   const uint8_t shift = x & 7;
-  if (planar) {
+  if (writer == planar_write) {
     // Blank rows write nothing, and without ink the controller is left alone.
     if (planar_state != 0) {
       uint16_t i = 0;
@@ -231,7 +232,8 @@ RowSteps row_steps(uint16_t x, uint16_t y) {
   if (video_mode != 6) return {row_offset(x, y), 80, 80};
   // From an even row to the odd bank, and from there back to the next even row.
   constexpr uint16_t kDown = 0x2000, kBack = static_cast<uint16_t>(80 - 0x2000);
-  return {cga_offset(x, y), (y & 1) ? kBack : kDown, (y & 1) ? kDown : kBack};
+  if (y & 1) return {cga_offset(x, y), kBack, kDown};
+  return {cga_offset(x, y), kDown, kBack};
 }
 
 uint8_t get_pixel(uint16_t x, uint16_t y) { return pixel_reader(x, y); }

@@ -204,12 +204,8 @@ void Adapter::fill(uint16_t segment, uint16_t offset, uint8_t v, uint16_t count)
   if (flat()) {
     uint8_t* base = family_ == Family::Linear256 ? linear_.data() : b800_.data();
     std::memset(base + a, v, count);
-  } else if (bit_mask_ == 0xFF && (data_rotate_ & 0x18) == 0 &&
-             ((gc_mode_ & 3) == 0 || (gc_mode_ & 3) == 2)) {
-    // With every bit let through and no logical function the latches do not
-    // matter: each byte gets the same planes, as a clear or a fill does.
-    write_planar(a, v);
-    fill_planes(a + 1, count - 1u, planes_[a]);
+  } else if (plain_fill()) {
+    fill_planes(a, count, source_planes(v));
   } else {
     for (uint16_t i = 0; i < count; ++i) write(segment, static_cast<uint16_t>(offset + i), v);
     return;
@@ -218,58 +214,39 @@ void Adapter::fill(uint16_t segment, uint16_t offset, uint8_t v, uint16_t count)
   touch();
 }
 
+namespace {
+
+// `count` copies of `word` from `p` on, four at a time where there are four.
+void fill_words(uint32_t* p, uint32_t count, uint32_t word) {
+  if (count < 4) {
+    for (uint32_t i = 0; i < count; ++i) p[i] = word;
+    return;
+  }
+  using Words4 = uint32_t __attribute__((vector_size(16)));
+  const Words4 four = {word, word, word, word};
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    std::memcpy(p + i, &four, sizeof four);
+    std::memcpy(p + i + 4, &four, sizeof four);
+  }
+  if (i + 4 <= count) {
+    std::memcpy(p + i, &four, sizeof four);
+    i += 4;
+  }
+  if (i < count) std::memcpy(p + count - 4, &four, sizeof four);  // the last four, again in part
+}
+
+}  // namespace
+
 void Adapter::fill_planes(uint32_t address, uint32_t count, uint32_t word) {
   const uint32_t planes = kExpand4[map_mask_ & 0x0F];
   uint32_t* p = planes_.data() + address;
   if (planes == 0xFFFFFFFFu) {
-    std::fill_n(p, count, word);
+    fill_words(p, count, word);
     return;
   }
   const uint32_t data = word & planes;
   for (uint32_t i = 0; i < count; ++i) p[i] = (p[i] & ~planes) | data;
-}
-
-void Adapter::fill_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
-                        uint16_t rows, uint8_t v, uint16_t count) {
-  if (count == 0) return;
-  // The per-byte result does not depend on the row, so it is worked out once.
-  const bool plain_planar = planar() && bit_mask_ == 0xFF && (data_rotate_ & 0x18) == 0 &&
-                            ((gc_mode_ & 3) == 0 || (gc_mode_ & 3) == 2);
-  if (!flat() && !plain_planar) {
-    for (uint16_t r = 0; r < rows; ++r) {
-      fill(segment, offset, v, count);
-      offset = static_cast<uint16_t>(offset + ((r & 1) ? step_odd : step_even));
-    }
-    return;
-  }
-  uint8_t* const bytes = family_ == Family::Linear256 ? linear_.data() : b800_.data();
-  const uint32_t origin = window_offset(segment, 0), size = window_size_;
-  const bool bytewise = flat();
-  bool have_word = false;
-  uint32_t word = 0;
-  uint32_t written = 0;
-  for (uint16_t r = 0; r < rows; ++r) {
-    const uint16_t at = offset;
-    offset = static_cast<uint16_t>(offset + ((r & 1) ? step_odd : step_even));
-    const uint32_t a = origin + at;
-    if (a >= size || a + count > size || static_cast<uint32_t>(at) + count > 0x10000) {
-      fill(segment, at, v, count);
-      continue;
-    }
-    if (bytewise) {
-      std::memset(bytes + a, v, count);
-    } else if (have_word) {
-      fill_planes(a, count, word);
-    } else {
-      write_planar(a, v);
-      word = planes_[a];
-      have_word = true;
-      fill_planes(a + 1, count - 1u, word);
-    }
-    written += count;
-  }
-  bytes_written_ += written;
-  if (written) touch();
 }
 
 void Adapter::latch_write(uint16_t segment, uint16_t offset, uint8_t data, uint8_t v) {
@@ -296,89 +273,6 @@ void Adapter::rewrite_planar(uint32_t a, uint8_t v) {
   planes_[a] = (latches_ & ~take) | (kExpand4[v & 0x0F] & take);
 }
 
-void Adapter::column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
-                           uint8_t v) {
-  if (count == 0) return;
-  if (!planar() || !plain_write_mode_2()) {
-    for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
-      const uint32_t a = window_offset(segment, offset);
-      if (planar() && a < window_size_) {
-        rewrite_planar(a, v);
-        ++bytes_written_;
-      } else {
-        (void)read(segment, offset);
-        write(segment, offset, v);
-      }
-    }
-    touch();
-    return;
-  }
-  // The same bits of every byte take the colour; a byte outside the window
-  // reads as FFh without touching the latches and drops the write.
-  const uint32_t take = spread(bit_mask_) & kExpand4[map_mask_ & 0x0F];
-  const uint32_t colour = kExpand4[v & 0x0F] & take;
-  uint32_t* planes = planes_.data();
-  const uint64_t last = offset + uint64_t{count - 1u} * pitch;
-  const uint32_t a = window_offset(segment, offset);
-  if (last <= 0xFFFF && a < window_size_ && a + (last - offset) < window_size_) {
-    // Wholly inside the window without wrapping: a plain strided loop, the
-    // latches left with the last byte.
-    const uint32_t keep = ~take;
-    uint32_t* p = planes + a;
-    uint16_t i = 1;
-    for (; i + 4 <= count; i += 4, p += 4 * pitch) {
-      p[0] = (p[0] & keep) | colour;
-      p[pitch] = (p[pitch] & keep) | colour;
-      p[2 * pitch] = (p[2 * pitch] & keep) | colour;
-      p[3 * pitch] = (p[3 * pitch] & keep) | colour;
-    }
-    for (; i < count; ++i, p += pitch) *p = (*p & keep) | colour;
-    latches_ = *p;
-    *p = (latches_ & keep) | colour;
-    bytes_written_ += count;
-    touch();
-    return;
-  }
-  const uint32_t origin = window_offset(segment, 0), size = window_size_;
-  uint32_t latch = latches_;
-  uint32_t written = 0;
-  for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
-    const uint32_t at = origin + offset;
-    if (at >= size) continue;
-    latch = planes[at];
-    planes[at] = (latch & ~take) | colour;
-    ++written;
-  }
-  latches_ = latch;
-  bytes_written_ += written;
-  if (written) touch();
-}
-
-void Adapter::column_bits(uint16_t segment, uint16_t offset, uint16_t step_even,
-                          uint16_t step_odd, uint16_t count, uint8_t mask, bool set) {
-  if (!flat()) {
-    for (uint16_t i = 0; i < count; ++i) {
-      update_bits(segment, offset, mask, set);
-      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
-    }
-    return;
-  }
-  uint8_t* const bytes = family_ == Family::Linear256 ? linear_.data() : b800_.data();
-  const uint8_t keep = static_cast<uint8_t>(~mask), ink = set ? mask : 0x00;
-  const uint32_t origin = window_offset(segment, 0), size = window_size_;
-  uint32_t written = 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint32_t a = origin + offset;
-    if (a < size) {  // outside: read as FFh, the write dropped
-      bytes[a] = static_cast<uint8_t>((bytes[a] & keep) | ink);
-      ++written;
-    }
-    offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
-  }
-  bytes_written_ += written;
-  if (written) touch();
-}
-
 void Adapter::update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool set) {
   const uint32_t a = window_offset(segment, offset);
   if (!flat() || a >= window_size_) {
@@ -386,7 +280,7 @@ void Adapter::update_bits(uint16_t segment, uint16_t offset, uint8_t mask, bool 
     write(segment, offset, set ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask));
     return;
   }
-  uint8_t& b = family_ == Family::Linear256 ? linear_[a] : b800_[a];
+  uint8_t& b = flat_bytes()[a];
   b = set ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask);
   ++bytes_written_;
   touch();
@@ -400,30 +294,134 @@ inline uint8_t second_byte(uint8_t row, unsigned shift) {
   return static_cast<uint8_t>((row << 8 >> shift) & 0xFF);
 }
 
+// put(offset, mask) for each byte mask of the glyph rows that is not 0, in
+// order: the plain steps of the glyph helpers.
+template <typename Put>
+[[gnu::noinline]] void rows_each(uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                                 const uint8_t* rows, uint16_t count, uint8_t shift, Put put) {
+  for (uint16_t i = 0; i < count; ++i) {
+    const uint8_t m0 = first_byte(rows[i], shift), m1 = second_byte(rows[i], shift);
+    if (m0) put(offset, m0);
+    if (m1) put(static_cast<uint16_t>(offset + 1), m1);
+    offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+  }
+}
+
 }  // namespace
+
+// Each helper below has a fast path for the bytes wholly inside the window
+// in the set-up the shell's routines use, and otherwise does the plain
+// single-byte steps one after the other.
+
+void Adapter::fill_rows(uint16_t segment, uint16_t offset, uint16_t step_even, uint16_t step_odd,
+                        uint16_t rows, uint8_t v, uint16_t count) {
+  uint32_t first = 0;
+  if (count == 0 || (!flat() && !plain_fill()) ||
+      !rows_inside(segment, offset, step_even, step_odd, rows, count, first)) {
+    fill_rows_each(segment, offset, step_even, step_odd, rows, v, count);
+    return;
+  }
+  const std::ptrdiff_t even = static_cast<int16_t>(step_even);
+  const std::ptrdiff_t odd = static_cast<int16_t>(step_odd);
+  if (flat()) {
+    uint8_t* p = flat_bytes() + first;
+    for (uint16_t r = 0; r < rows; ++r, p += (r & 1) ? even : odd) std::memset(p, v, count);
+  } else {
+    // The planes a byte gets do not depend on where it is: worked out once.
+    const uint32_t word = source_planes(v);
+    const uint32_t planes = kExpand4[map_mask_ & 0x0F];
+    uint32_t* p = planes_.data() + first;
+    for (uint16_t r = 0; r < rows; ++r, p += (r & 1) ? even : odd) {
+      if (planes == 0xFFFFFFFFu) {
+        fill_words(p, count, word);
+      } else {
+        for (uint16_t i = 0; i < count; ++i) p[i] = (p[i] & ~planes) | (word & planes);
+      }
+    }
+  }
+  bytes_written_ += uint32_t{rows} * count;
+  touch();
+}
+
+void Adapter::fill_rows_each(uint16_t segment, uint16_t offset, uint16_t step_even,
+                             uint16_t step_odd, uint16_t rows, uint8_t v, uint16_t count) {
+  for (uint16_t r = 0; r < rows; ++r) {
+    fill(segment, offset, v, count);
+    offset = static_cast<uint16_t>(offset + ((r & 1) ? step_odd : step_even));
+  }
+}
+
+void Adapter::column_write(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
+                           uint8_t v) {
+  uint32_t first = 0;
+  if (!planar() || !plain_write_mode_2() ||
+      !rows_inside(segment, offset, pitch, pitch, count, 1, first)) {
+    for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
+      (void)read(segment, offset);
+      write(segment, offset, v);
+    }
+    return;
+  }
+  // The same bits of every byte take the colour; the latches are left with
+  // the last byte.
+  const uint32_t take = spread(bit_mask_) & kExpand4[map_mask_ & 0x0F];
+  const uint32_t keep = ~take, colour = kExpand4[v & 0x0F] & take;
+  uint32_t* p = planes_.data() + first;
+  uint16_t i = 1;
+  for (; i + 4 <= count; i += 4, p += 4 * pitch) {
+    p[0] = (p[0] & keep) | colour;
+    p[pitch] = (p[pitch] & keep) | colour;
+    p[2 * pitch] = (p[2 * pitch] & keep) | colour;
+    p[3 * pitch] = (p[3 * pitch] & keep) | colour;
+  }
+  for (; i < count; ++i, p += pitch) *p = (*p & keep) | colour;
+  latches_ = *p;
+  *p = (latches_ & keep) | colour;
+  bytes_written_ += count;
+  touch();
+}
+
+void Adapter::column_bits(uint16_t segment, uint16_t offset, uint16_t step_even,
+                          uint16_t step_odd, uint16_t count, uint8_t mask, bool set) {
+  uint32_t first = 0;
+  if (!flat() || !rows_inside(segment, offset, step_even, step_odd, count, 1, first)) {
+    for (uint16_t i = 0; i < count; ++i) {
+      update_bits(segment, offset, mask, set);
+      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+    }
+    return;
+  }
+  // Two rows a turn: the first's byte, then the one `step_even` on.
+  const uint8_t keep = static_cast<uint8_t>(~mask), ink = set ? mask : 0x00;
+  uint8_t* p = flat_bytes() + first;
+  const std::ptrdiff_t even = static_cast<int16_t>(step_even);
+  const std::ptrdiff_t pair = even + static_cast<int16_t>(step_odd);
+  uint16_t i = 0;
+  for (; i + 2 <= count; i += 2, p += pair) {
+    p[0] = static_cast<uint8_t>((p[0] & keep) | ink);
+    p[even] = static_cast<uint8_t>((p[even] & keep) | ink);
+  }
+  if (i < count) *p = static_cast<uint8_t>((*p & keep) | ink);
+  bytes_written_ += count;
+  touch();
+}
 
 void Adapter::latch_write_rows(uint16_t segment, uint16_t offset, uint16_t step_even,
                                uint16_t step_odd, const uint8_t* rows, uint16_t count,
                                uint8_t shift, uint8_t v) {
   shift &= 7;
-  if (logging_ || !planar() || gc_index_ != 0x08 || !plain_write_mode_2()) {
-    for (uint16_t i = 0; i < count; ++i) {
-      const uint8_t m0 = first_byte(rows[i], shift), m1 = second_byte(rows[i], shift);
-      if (m0) latch_write(segment, offset, m0, v);
-      if (m1) latch_write(segment, static_cast<uint16_t>(offset + 1), m1, v);
-      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
-    }
+  uint32_t first = 0;
+  if (logging_ || !planar() || gc_index_ != 0x08 || !plain_write_mode_2() ||
+      !rows_inside(segment, offset, step_even, step_odd, count, 2, first)) {
+    rows_each(offset, step_even, step_odd, rows, count, shift,
+              [&](uint16_t at, uint8_t m) { latch_write(segment, at, m, v); });
     return;
   }
   // Each mask goes to the bit mask register, which is all its 3CFh write
   // does with the index at 08h, and the write mode stays the same, so with
-  // no log to keep only the last mask and the last latch load are left to
-  // see. A byte outside the window reads as FFh without touching the
-  // latches and drops the write.
+  // no log to keep only the last mask and the last latch load are left to see.
   const uint32_t planes = kExpand4[map_mask_ & 0x0F];
   const uint32_t colour = kExpand4[v & 0x0F] & planes;
-  const uint32_t origin = window_offset(segment, 0), size = window_size_;
-  uint32_t* const words = planes_.data();
   uint32_t latch = latches_;
   uint8_t mask = bit_mask_;
   uint32_t written = 0;
@@ -434,32 +432,14 @@ void Adapter::latch_write_rows(uint16_t segment, uint16_t offset, uint16_t step_
     *p = (latch & ~take) | (colour & take);
     ++written;
   };
-  const uint32_t first = origin + offset;
-  const uint64_t span = uint64_t{count ? count - 1u : 0u} * step_even + 1;
-  if (step_even == step_odd && offset + span <= 0xFFFF && first < size && first + span < size) {
-    // The glyph lies wholly inside the window without wrapping.
-    uint32_t* p = words + first;
-    for (uint16_t i = 0; i < count; ++i, p += step_even) {
-      const uint8_t row = rows[i];
-      if (!row) continue;
-      if (const uint8_t m0 = first_byte(row, shift)) put(p, m0);
-      if (const uint8_t m1 = second_byte(row, shift)) put(p + 1, m1);
-    }
-  } else {
-    for (uint16_t i = 0; i < count; ++i) {
-      if (const uint8_t row = rows[i]) {
-        for (unsigned k = 0; k < 2; ++k) {
-          const uint8_t m = k ? second_byte(row, shift) : first_byte(row, shift);
-          if (!m) continue;
-          const uint32_t a = origin + static_cast<uint16_t>(offset + k);
-          if (a < size)
-            put(words + a, m);
-          else
-            mask = m;
-        }
-      }
-      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
-    }
+  uint32_t* p = planes_.data() + first;
+  const std::ptrdiff_t even = static_cast<int16_t>(step_even);
+  const std::ptrdiff_t odd = static_cast<int16_t>(step_odd);
+  for (uint16_t i = 0; i < count; ++i, p += (i & 1) ? even : odd) {
+    const uint8_t row = rows[i];
+    if (!row) continue;
+    if (const uint8_t m0 = first_byte(row, shift)) put(p, m0);
+    if (const uint8_t m1 = second_byte(row, shift)) put(p + 1, m1);
   }
   latches_ = latch;
   bit_mask_ = mask;
@@ -471,47 +451,40 @@ void Adapter::update_bits_rows(uint16_t segment, uint16_t offset, uint16_t step_
                                uint16_t step_odd, const uint8_t* rows, uint16_t count,
                                uint8_t shift, bool set) {
   shift &= 7;
-  if (!flat()) {
-    for (uint16_t i = 0; i < count; ++i) {
-      const uint8_t m0 = first_byte(rows[i], shift), m1 = second_byte(rows[i], shift);
-      if (m0) update_bits(segment, offset, m0, set);
-      if (m1) update_bits(segment, static_cast<uint16_t>(offset + 1), m1, set);
-      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
-    }
+  uint32_t first = 0;
+  if (!flat() || !rows_inside(segment, offset, step_even, step_odd, count, 2, first)) {
+    rows_each(offset, step_even, step_odd, rows, count, shift,
+              [&](uint16_t at, uint8_t m) { update_bits(segment, at, m, set); });
     return;
   }
-  uint8_t* const bytes = family_ == Family::Linear256 ? linear_.data() : b800_.data();
-  const uint32_t origin = window_offset(segment, 0), size = window_size_;
-  const uint16_t ink = set ? 0xFFFF : 0x0000;
+  // Both bytes of a row at once, the first in the low half as memory holds
+  // them; a half whose mask is 0 is written back as it was.
+  uint8_t* const base = flat_bytes() + first;
+  const std::ptrdiff_t even = static_cast<int16_t>(step_even);
+  const std::ptrdiff_t pair = even + static_cast<int16_t>(step_odd);
   uint32_t written = 0;
-  for (uint16_t i = 0; i < count; ++i) {
-    const uint16_t at = offset;
-    offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
-    const unsigned row = rows[i];
-    if (!row) continue;
-    const unsigned pair = (row << 8) >> shift;  // the first byte's mask in bits 8-15
-    const uint32_t a = origin + at;
-    if (a < size - 1 && at != 0xFFFF) {
-      // Both bytes at once, the first in the low half as memory holds them;
-      // a half whose mask is 0 is written back as it was.
-      const uint16_t mask = static_cast<uint16_t>((pair >> 8) | (pair << 8));
+  const auto each_row = [&](auto update) {
+    const auto put = [&](uint8_t* p, unsigned row) {
+      const uint16_t masks = static_cast<uint16_t>((row << 8) >> shift);  // first byte's on top
+      const uint16_t mask = static_cast<uint16_t>(masks << 8 | masks >> 8);
       uint16_t both;
-      std::memcpy(&both, bytes + a, 2);
-      both = static_cast<uint16_t>((both & ~mask) | (ink & mask));
-      std::memcpy(bytes + a, &both, 2);
-      written += ((pair & 0xFF00) != 0) + ((pair & 0xFF) != 0);
-      continue;
+      std::memcpy(&both, p, 2);
+      both = update(both, mask);
+      std::memcpy(p, &both, 2);
+      written += (masks > 0xFF) + ((masks & 0xFF) != 0);
+    };
+    uint8_t* p = base;
+    uint16_t i = 0;
+    for (; i + 2 <= count; i += 2, p += pair) {
+      if (rows[i]) put(p, rows[i]);
+      if (rows[i + 1]) put(p + even, rows[i + 1]);
     }
-    // At the window's end: each byte on its own, one outside reads as FFh
-    // and drops the write.
-    for (unsigned k = 0; k < 2; ++k) {
-      const uint8_t m = static_cast<uint8_t>(k ? pair : pair >> 8);
-      const uint32_t b = origin + static_cast<uint16_t>(at + k);
-      if (!m || b >= size) continue;
-      bytes[b] = static_cast<uint8_t>((bytes[b] & ~m) | (ink & m));
-      ++written;
-    }
-  }
+    if (i < count && rows[i]) put(p, rows[i]);
+  };
+  if (set)
+    each_row([](uint16_t both, uint16_t mask) { return static_cast<uint16_t>(both | mask); });
+  else
+    each_row([](uint16_t both, uint16_t mask) { return static_cast<uint16_t>(both & ~mask); });
   bytes_written_ += written;
   if (written) touch();
 }
@@ -527,21 +500,23 @@ uint8_t Adapter::read_planar(uint32_t address) {
   return static_cast<uint8_t>(~any);
 }
 
+uint32_t Adapter::source_planes(uint8_t v) const {
+  if ((gc_mode_ & 3) == 2) return kExpand4[v & 0x0F];
+  const uint32_t esr = kExpand4[enable_set_reset_ & 0x0F];
+  return (spread(rotate_right(v, data_rotate_)) & ~esr) | (kExpand4[set_reset_ & 0x0F] & esr);
+}
+
 void Adapter::write_planar(uint32_t address, uint8_t v) {
   uint32_t data;
   uint32_t mask = spread(bit_mask_);
   switch (gc_mode_ & 3) {
-    case 0: {
-      const uint32_t esr = kExpand4[enable_set_reset_ & 0x0F];
-      data = (spread(rotate_right(v, data_rotate_)) & ~esr) | (kExpand4[set_reset_ & 0x0F] & esr);
+    case 0:
+    case 2:
+      data = source_planes(v);
       break;
-    }
     case 1:
       data = latches_;
       mask = 0xFFFFFFFFu;
-      break;
-    case 2:
-      data = kExpand4[v & 0x0F];
       break;
     default:  // 3: the rotated byte ANDed with the bit mask selects the bits
       data = kExpand4[set_reset_ & 0x0F];

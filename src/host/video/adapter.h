@@ -147,11 +147,52 @@ class Adapter {
   void write_planar(uint32_t address, uint8_t v);
   // `word` into `count` words from `address` on, in the planes of the map mask.
   void fill_planes(uint32_t address, uint32_t count, uint32_t word);
+  // fill_rows one row at a time.
+  [[gnu::noinline]] void fill_rows_each(uint16_t segment, uint16_t offset, uint16_t step_even,
+                                        uint16_t step_odd, uint16_t rows, uint8_t v,
+                                        uint16_t count);
   bool planar() const { return family_ == Family::Planar16 || family_ == Family::Planar2; }
   bool flat() const { return !planar(); }
+  // The byte-per-byte memory of a flat family.
+  uint8_t* flat_bytes() { return family_ == Family::Linear256 ? linear_.data() : b800_.data(); }
   // Write mode 2 with no logical function, as the pixel routines set it up:
   // the bit mask picks the bits that take the colour, the latches keep the rest.
   bool plain_write_mode_2() const { return (gc_mode_ & 3) == 2 && (data_rotate_ & 0x18) == 0; }
+  // With every bit let through and no logical function in write mode 0 or
+  // 2, the latches do not matter: each byte gets the same planes, as a clear
+  // or a fill does.
+  bool plain_fill() const {
+    return bit_mask_ == 0xFF && (data_rotate_ & 0x18) == 0 &&
+           ((gc_mode_ & 3) == 0 || (gc_mode_ & 3) == 2);
+  }
+  // The planes a byte written in write mode 0 or 2 gets, before the logical
+  // function and the bit mask.
+  uint32_t source_planes(uint8_t v) const;
+  // Whether the bytes of `count` rows (and the `width` - 1 after each), row 0
+  // at `offset` and the next ones `step_even` and `step_odd` on in turn, all
+  // lie inside the window without the 16-bit offset wrapping; `first` gets
+  // row 0's window offset. Taken as signed, the even rows' offsets are a run
+  // `pair` apart and the odd rows' the same run `step_even` on, so for a
+  // pair that goes forward the first row and the last even one, moved by
+  // `step_even` where that widens them, bound them all; anything else (and
+  // a bound a little wide near the window's end) goes the slow way.
+  [[gnu::always_inline]] bool rows_inside(uint16_t segment, uint16_t offset, uint16_t step_even,
+                                          uint16_t step_odd, uint16_t count, unsigned width,
+                                          uint32_t& first) const {
+    // Past 1024 rows (no screen has that many) the products leave 32 bits.
+    if (count == 0 || count > 1024) return false;
+    const int32_t even = static_cast<int16_t>(step_even);
+    const int32_t pair = even + static_cast<int16_t>(step_odd);
+    if (pair < 0) return false;
+    const int32_t spread = count > 1 ? even : 0;
+    const int32_t lo = offset + (spread < 0 ? spread : 0);
+    const int32_t hi = offset + ((count - 1) >> 1) * pair + (spread > 0 ? spread : 0) +
+                       static_cast<int32_t>(width) - 1;
+    const int64_t origin = (int64_t{segment} << 4) - window_base_;
+    if (lo < 0 || hi > 0xFFFF || origin + lo < 0 || origin + hi >= window_size_) return false;
+    first = static_cast<uint32_t>(origin + offset);
+    return true;
+  }
   // The window offset of segment:offset (at or past window_size_ when outside).
   uint32_t window_offset(uint16_t segment, uint16_t offset) const {
     return (static_cast<uint32_t>(segment) << 4) + offset - window_base_;
