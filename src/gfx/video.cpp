@@ -189,6 +189,26 @@ void put_pixel_row(uint16_t x, uint16_t y, uint8_t bits, uint8_t colour) {
   }
 }
 
+namespace {
+
+// put_pixel_rows a row at a time.
+[[gnu::noinline]] void put_pixel_rows_each(uint16_t x, uint16_t y, const uint8_t* rows,
+                                           uint16_t count, uint8_t colour) {
+  for (uint16_t i = 0; i < count; ++i) put_pixel_row(x, static_cast<uint16_t>(y + i), rows[i], colour);
+}
+
+// The write set-up before rows with ink; blank rows write nothing, and
+// without ink the controller is left alone (false).
+[[gnu::noinline]] bool setup_for_ink(const uint8_t* rows, uint16_t count) {
+  uint16_t i = 0;
+  while (i < count && !rows[i]) ++i;
+  if (i == count) return false;
+  planar_write_setup();
+  return true;
+}
+
+}  // namespace
+
 void put_pixel_rows(uint16_t x, uint16_t y, const uint8_t* rows, uint16_t count, uint8_t colour) {
   const PixelWriter writer = pixel_writer;
   const bool bytewise = writer == planar_write || writer == cga_write || writer == mono_write;
@@ -196,8 +216,7 @@ void put_pixel_rows(uint16_t x, uint16_t y, const uint8_t* rows, uint16_t count,
     // Eight pixels that may reach past the right edge (or wrap round to the
     // left one), a mode without byte-wise rows, or more rows than a glyph
     // has (which could wrap round to the top again).
-    for (uint16_t i = 0; i < count; ++i)
-      put_pixel_row(x, static_cast<uint16_t>(y + i), rows[i], colour);
+    put_pixel_rows_each(x, y, rows, count, colour);
     return;
   }
   // The rows on the screen are one run: the rows before y + i wraps to 0
@@ -214,13 +233,7 @@ void put_pixel_rows(uint16_t x, uint16_t y, const uint8_t* rows, uint16_t count,
   if (n > height - top) n = static_cast<uint16_t>(height - top);
   const uint8_t shift = x & 7;
   if (writer == planar_write) {
-    // Blank rows write nothing, and without ink the controller is left alone.
-    if (planar_state != 0) {
-      uint16_t i = 0;
-      while (i < n && !rows[i]) ++i;
-      if (i == n) return;
-      planar_write_setup();
-    }
+    if (planar_state != 0 && !setup_for_ink(rows, n)) return;
     video_latch_rows(video_memory.segment, row_offset(x, top), 80, 80, rows, n, shift, colour);
     return;
   }

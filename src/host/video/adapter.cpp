@@ -356,10 +356,7 @@ void Adapter::column_write(uint16_t segment, uint16_t offset, uint16_t pitch, ui
   uint32_t first = 0;
   if (!planar() || !plain_write_mode_2() ||
       !rows_inside(segment, offset, pitch, pitch, count, 1, first)) {
-    for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
-      (void)read(segment, offset);
-      write(segment, offset, v);
-    }
+    column_write_each(segment, offset, pitch, count, v);
     return;
   }
   // The same bits of every byte take the colour; the latches are left with
@@ -381,14 +378,19 @@ void Adapter::column_write(uint16_t segment, uint16_t offset, uint16_t pitch, ui
   touch();
 }
 
+void Adapter::column_write_each(uint16_t segment, uint16_t offset, uint16_t pitch, uint16_t count,
+                                uint8_t v) {
+  for (uint16_t i = 0; i < count; ++i, offset = static_cast<uint16_t>(offset + pitch)) {
+    (void)read(segment, offset);
+    write(segment, offset, v);
+  }
+}
+
 void Adapter::column_bits(uint16_t segment, uint16_t offset, uint16_t step_even,
                           uint16_t step_odd, uint16_t count, uint8_t mask, bool set) {
   uint32_t first = 0;
   if (!flat() || !rows_inside(segment, offset, step_even, step_odd, count, 1, first)) {
-    for (uint16_t i = 0; i < count; ++i) {
-      update_bits(segment, offset, mask, set);
-      offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
-    }
+    column_bits_each(segment, offset, step_even, step_odd, count, mask, set);
     return;
   }
   // Two rows a turn: the first's byte, then the one `step_even` on.
@@ -404,6 +406,14 @@ void Adapter::column_bits(uint16_t segment, uint16_t offset, uint16_t step_even,
   if (i < count) *p = static_cast<uint8_t>((*p & keep) | ink);
   bytes_written_ += count;
   touch();
+}
+
+void Adapter::column_bits_each(uint16_t segment, uint16_t offset, uint16_t step_even,
+                               uint16_t step_odd, uint16_t count, uint8_t mask, bool set) {
+  for (uint16_t i = 0; i < count; ++i) {
+    update_bits(segment, offset, mask, set);
+    offset = static_cast<uint16_t>(offset + ((i & 1) ? step_odd : step_even));
+  }
 }
 
 void Adapter::latch_write_rows(uint16_t segment, uint16_t offset, uint16_t step_even,

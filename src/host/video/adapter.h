@@ -147,6 +147,12 @@ class Adapter {
   void write_planar(uint32_t address, uint8_t v);
   // `word` into `count` words from `address` on, in the planes of the map mask.
   void fill_planes(uint32_t address, uint32_t count, uint32_t word);
+  // column_write and column_bits a byte at a time.
+  [[gnu::noinline]] void column_write_each(uint16_t segment, uint16_t offset, uint16_t pitch,
+                                           uint16_t count, uint8_t v);
+  [[gnu::noinline]] void column_bits_each(uint16_t segment, uint16_t offset, uint16_t step_even,
+                                          uint16_t step_odd, uint16_t count, uint8_t mask,
+                                          bool set);
   // fill_rows one row at a time.
   [[gnu::noinline]] void fill_rows_each(uint16_t segment, uint16_t offset, uint16_t step_even,
                                         uint16_t step_odd, uint16_t rows, uint8_t v,
