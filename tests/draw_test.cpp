@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <tuple>
 #include <vector>
 
 #include "core/settings.h"
@@ -249,6 +250,50 @@ TEST_F(DrawTest, RowsColumnsAndPixelRowsSetWhatPutPixelSets) {
       for (int c = 0; c < 8; ++c)
         if (r.bits & (0x80 >> c)) put_pixel(static_cast<uint16_t>(r.x + c), r.y, m.fill);
     EXPECT_TRUE(screen() == fast);
+  }
+}
+
+// A glyph's rows in one call are the same pixels and the same port writes as
+// the rows one at a time, over every edge of the screen and the 16-bit wrap.
+TEST_F(DrawTest, PixelRowsInOneCallAreTheRowsOneByOne) {
+  const uint8_t rows[] = {0x3C, 0x00, 0xFF, 0x81, 0x01, 0x80, 0x7E, 0x00, 0x18};
+  struct Place {
+    uint16_t x, y, count;
+  };
+  const Place places[] = {
+      {5, 10, 9},   {8, 10, 9},    {632, 30, 9},  {633, 31, 9},   {65533, 32, 9},
+      {100, 0, 9},  {101, 195, 9}, {102, 345, 9}, {103, 475, 9},  {104, 65532, 9},
+      {105, 65535, 1}, {106, 1000, 9}, {107, 40, 0}, {108, 41, 2},
+      // One row past the bottom of each height.
+      {109, 192, 9},  {110, 342, 9}, {111, 472, 9},
+  };
+  for (const ModeColours& m : kModes) {
+    SCOPED_TRACE(int(m.mode));
+    // With the log on and off: the adapter takes other paths when it logs.
+    const auto draw = [&](bool at_once, bool log) {
+      use_mode(m.mode);
+      fill_screen(m.background);
+      (void)get_pixel(0, 0);  // the planar modes must program the write set-up again
+      adapter().clear_port_log();
+      adapter().set_port_logging(log);
+      const uint64_t bytes = adapter().bytes_written();
+      for (const Place& p : places) {
+        if (at_once) {
+          put_pixel_rows(p.x, p.y, rows, p.count, m.fill);
+        } else {
+          for (uint16_t i = 0; i < p.count; ++i)
+            put_pixel_row(p.x, static_cast<uint16_t>(p.y + i), rows[i], m.fill);
+        }
+      }
+      adapter().set_port_logging(false);
+      return std::tuple{screen(), adapter().port_log(), adapter().bytes_written() - bytes};
+    };
+    for (bool log : {false, true}) {
+      const auto once = draw(true, log), each = draw(false, log);
+      EXPECT_TRUE(std::get<0>(once) == std::get<0>(each)) << "log " << log;
+      EXPECT_TRUE(std::get<1>(once) == std::get<1>(each)) << "log " << log;
+      EXPECT_EQ(std::get<2>(once), std::get<2>(each)) << "log " << log;
+    }
   }
 }
 

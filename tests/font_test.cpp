@@ -145,6 +145,28 @@ TEST_F(FontTest, BitmapLayoutPerWidthClass) {
   }
 }
 
+// Narrow records are drawn from rows unpacked once and kept; in a cell too
+// tall for the kept copy they are unpacked on every draw. Both draw the same.
+TEST_F(FontTest, NarrowGlyphsDrawTheSameEveryTime) {
+  for (unsigned cell : {16u, 24u}) {
+    Bytes record(1 + cell * 2 / 8, 0);
+    record[0] = 2;
+    record[1] = 0x08;                  // rows 0-3: .. .. #. ..
+    record[record.size() - 1] = 0x01;  // the last row: .#
+    Font* font = load(make_fon(cell, {{65, record}}));
+    set_video_mode(18);
+    std::string picture(cell * 3, '.');
+    for (unsigned r = 0; r < cell; ++r) picture[r * 3 + 2] = '\n';
+    picture[2 * 3 + 0] = '#';
+    picture[(cell - 1) * 3 + 1] = '#';
+    for (int16_t x : {3, 30, 57}) {
+      EXPECT_EQ(draw_glyph('A', x, 5, INK, uint8_t(cell), font), 3);
+      EXPECT_EQ(region(x, 5, 2, int(cell)), picture) << "cell " << cell << " at " << x;
+    }
+    mem_free(font);
+  }
+}
+
 TEST_F(FontTest, CodesWithoutRecordsDrawNothing) {
   Font* font = load(make_fon(8, {{33, wide(8, 0xFF)}, {254, wide(8, 0xFF)}}));
   for (unsigned code : {0u, 9u, 17u, 32u, 255u}) {

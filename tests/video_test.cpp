@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,186 @@ TEST(Adapter, FillIsRepeatedWrites) {
   a.fill(0xA000, 0, 0x03, 80);
   EXPECT_EQ(a.pixel_index(8, 0), 0x03);
   EXPECT_EQ(a.pixel_index(12, 0), 0x00);
+}
+
+// The one-call helpers against the single-byte steps they stand for, on two
+// adapters in the same state: memory in every plane, the latches, the
+// controller's registers, the port log and the byte count must agree, in the
+// set-ups the pixel routines use and in others, inside the window, across
+// its end and across the 64 KB wrap.
+struct HelperCase {
+  const char* what;
+  uint8_t mode;
+  uint8_t gc_mode, rotate, index, map_mask, bit_mask;  // as left before the call
+  uint16_t segment, offset, step_even, step_odd;
+  bool logging;
+};
+
+// A state both adapters start from: memory in a pattern, then the set-up.
+void prepare(Adapter& a, const HelperCase& c) {
+  a.set_mode(c.mode);
+  const uint16_t window = c.mode == 0x06 || c.mode == 0x03 ? 0xB800 : 0xA000;
+  for (uint32_t o = 0; o < 0x10000; o += 7) a.write(window, static_cast<uint16_t>(o), static_cast<uint8_t>(o * 37 >> 3));
+  gc(a, 0x00, 0x05);  // set/reset, used by write mode 0 with enable set/reset
+  gc(a, 0x01, 0x03);
+  gc(a, 0x05, c.gc_mode);
+  gc(a, 0x03, c.rotate);
+  gc(a, 0x08, c.bit_mask);
+  a.port_out(0x3C4, 0x02);
+  a.port_out(0x3C5, c.map_mask);
+  a.port_out(0x3CE, c.index);
+  (void)a.read(window, 0x1234);  // some latches
+  a.clear_port_log();
+  a.set_port_logging(c.logging);
+}
+
+// Everything the two must agree on after the call.
+struct Observed {
+  std::vector<uint8_t> memory;
+  std::vector<Adapter::PortWrite> ports;
+  uint64_t bytes;
+  std::vector<uint8_t> registers;
+  bool operator==(const Observed&) const = default;
+};
+
+Observed observe(Adapter& a, const HelperCase& c, uint64_t bytes_before) {
+  Observed o;
+  o.ports = a.port_log();
+  o.bytes = a.bytes_written() - bytes_before;
+  for (uint8_t i = 0; i <= 8; ++i) o.registers.push_back(a.gc_register(i));
+  o.registers.push_back(a.map_mask());
+  a.set_port_logging(false);
+  // The latches, through a write mode 1 copy to a byte both then hold alike.
+  const bool planar = c.mode != 0x06 && c.mode != 0x03 && c.mode != 0x13;
+  if (planar) {
+    gc(a, 0x05, 0x01);
+    a.port_out(0x3C4, 0x02);
+    a.port_out(0x3C5, 0x0F);
+    a.write(0xA000, 0xFFFF, 0);
+    for (uint8_t plane = 0; plane < 4; ++plane) {
+      gc(a, 0x05, 0x00);
+      gc(a, 0x04, plane);
+      for (uint32_t off = 0; off < 0x10000; ++off)
+        o.memory.push_back(a.read(0xA000, static_cast<uint16_t>(off)));
+    }
+  } else {
+    const uint16_t window = c.mode == 0x13 ? 0xA000 : 0xB800;
+    for (uint32_t off = 0; off < 0x10000; ++off)
+      o.memory.push_back(a.read(window, static_cast<uint16_t>(off)));
+  }
+  return o;
+}
+
+TEST(Adapter, HelpersDoWhatTheirSingleStepsDo) {
+  constexpr uint16_t kBack = static_cast<uint16_t>(80 - 0x2000);
+  const HelperCase cases[] = {
+      // The pixel routines' set-up: write mode 2, no function, the bit mask selected.
+      {"planar, write mode 2", 0x12, 0x02, 0x00, 0x08, 0x0F, 0xFF, 0xA000, 800, 80, 80, false},
+      {"planar, logged", 0x12, 0x02, 0x00, 0x08, 0x0F, 0xFF, 0xA000, 800, 80, 80, true},
+      {"planar, some planes", 0x12, 0x02, 0x00, 0x08, 0x05, 0x3C, 0xA000, 3, 80, 80, false},
+      {"planar, some planes, every bit", 0x12, 0x02, 0x00, 0x08, 0x09, 0xFF, 0xA000, 800, 80, 80, false},
+      {"planar, XOR", 0x12, 0x02, 0x18, 0x08, 0x0F, 0xFF, 0xA000, 800, 80, 80, false},
+      {"planar, write mode 0", 0x12, 0x00, 0x03, 0x08, 0x0F, 0xFF, 0xA000, 800, 80, 80, false},
+      {"planar, write mode 3", 0x10, 0x03, 0x00, 0x08, 0x0F, 0x7E, 0xA000, 800, 80, 80, false},
+      {"planar, index at 05h", 0x12, 0x02, 0x00, 0x05, 0x0F, 0xFF, 0xA000, 800, 80, 80, false},
+      {"planar, past the 64 KB wrap", 0x12, 0x02, 0x00, 0x08, 0x0F, 0xFF, 0xA000, 0xFF00, 80, 80, false},
+      {"planar, backwards", 0x12, 0x02, 0x00, 0x08, 0x0F, 0xFF, 0xA000, 4000, 0xFFB0, 0xFFB0, false},
+      {"planar through another segment", 0x12, 0x02, 0x00, 0x08, 0x0F, 0xFF, 0xAFF0, 0x0050, 80, 80, false},
+      {"two-colour planar", 0x11, 0x02, 0x00, 0x08, 0x0F, 0xFF, 0xA000, 800, 80, 80, false},
+      {"CGA, even row first", 0x06, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0xB800, 160, 0x2000, kBack, false},
+      {"CGA, odd row first", 0x06, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0xB800, 0x2000 + 160, kBack, 0x2000, false},
+      {"CGA, across the window's end", 0x06, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0xB800, 0x7F80, 0x40, 0x40, false},
+      {"CGA, to the window's last byte", 0x06, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0xB800, 0x7FD7, 0, 8, false},
+      {"CGA, below the window", 0x06, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0xB000, 0x7FF0, 4, 4, false},
+      {"CGA, past the 64 KB wrap", 0x06, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0xB800, 0xFFF0, 8, 8, false},
+      {"linear 256", 0x13, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0xA000, 320, 320, 320, false},
+      {"text", 0x03, 0x00, 0x00, 0x00, 0x0F, 0xFF, 0xB800, 160, 160, 160, false},
+  };
+  // Glyph rows: blank ones, ones that reach into the second byte, one whose
+  // ink lies all in the second byte.
+  const uint8_t rows[] = {0x3C, 0x00, 0xFF, 0x81, 0x01, 0x00, 0x80, 0x7E, 0x42, 0x18, 0x03};
+  const uint16_t count = sizeof rows;
+  // The single steps, as the shell would make them.
+  const auto step = [](const HelperCase& c, uint16_t offset, uint16_t i) {
+    return static_cast<uint16_t>(offset + ((i & 1) ? c.step_odd : c.step_even));
+  };
+  const auto modify = [](Adapter& a, uint16_t seg, uint16_t off, uint8_t mask, bool set) {
+    const uint8_t b = a.read(seg, off);
+    a.write(seg, off, set ? static_cast<uint8_t>(b | mask) : static_cast<uint8_t>(b & ~mask));
+  };
+  for (const HelperCase& c : cases) {
+    for (uint8_t shift : {0, 3, 7}) {
+      struct Helper {
+        const char* name;
+        std::function<void(Adapter&)> once, plain;
+      };
+      const Helper helpers[] = {
+          {"latch_write_rows",
+           [&](Adapter& a) {
+             a.latch_write_rows(c.segment, c.offset, c.step_even, c.step_odd, rows, count, shift, 0x0B);
+           },
+           [&](Adapter& a) {
+             uint16_t off = c.offset;
+             for (uint16_t i = 0; i < count; off = step(c, off, i), ++i) {
+               const uint8_t m0 = static_cast<uint8_t>(rows[i] >> shift);
+               const uint8_t m1 = static_cast<uint8_t>((rows[i] << 8 >> shift) & 0xFF);
+               for (auto [m, at] : {std::pair{m0, off}, std::pair{m1, static_cast<uint16_t>(off + 1)}}) {
+                 if (!m) continue;
+                 a.port_out(0x3CF, m);
+                 (void)a.read(c.segment, at);
+                 a.write(c.segment, at, 0x0B);
+               }
+             }
+           }},
+          {"update_bits_rows",
+           [&](Adapter& a) {
+             a.update_bits_rows(c.segment, c.offset, c.step_even, c.step_odd, rows, count, shift, shift != 3);
+           },
+           [&](Adapter& a) {
+             uint16_t off = c.offset;
+             for (uint16_t i = 0; i < count; off = step(c, off, i), ++i) {
+               const uint8_t m0 = static_cast<uint8_t>(rows[i] >> shift);
+               const uint8_t m1 = static_cast<uint8_t>((rows[i] << 8 >> shift) & 0xFF);
+               if (m0) modify(a, c.segment, off, m0, shift != 3);
+               if (m1) modify(a, c.segment, static_cast<uint16_t>(off + 1), m1, shift != 3);
+             }
+           }},
+          {"column_write",
+           [&](Adapter& a) { a.column_write(c.segment, c.offset, c.step_even, 37, 0x06); },
+           [&](Adapter& a) {
+             for (uint16_t i = 0, off = c.offset; i < 37; ++i, off = static_cast<uint16_t>(off + c.step_even)) {
+               (void)a.read(c.segment, off);
+               a.write(c.segment, off, 0x06);
+             }
+           }},
+          {"column_bits",
+           [&](Adapter& a) { a.column_bits(c.segment, c.offset, c.step_even, c.step_odd, 37, 0x5A, shift != 0); },
+           [&](Adapter& a) {
+             for (uint16_t i = 0, off = c.offset; i < 37; off = step(c, off, i), ++i)
+               modify(a, c.segment, off, 0x5A, shift != 0);
+           }},
+          {"fill_rows",
+           [&](Adapter& a) { a.fill_rows(c.segment, c.offset, c.step_even, c.step_odd, 9, 0xC3, static_cast<uint16_t>(3 + 13 * shift)); },
+           [&](Adapter& a) {
+             for (uint16_t r = 0, off = c.offset; r < 9; off = step(c, off, r), ++r)
+               for (uint16_t i = 0; i < 3 + 13 * shift; ++i) a.write(c.segment, static_cast<uint16_t>(off + i), 0xC3);
+           }},
+      };
+      for (const Helper& h : helpers) {
+        Adapter once, plain;
+        prepare(once, c);
+        prepare(plain, c);
+        const uint64_t before = once.bytes_written();
+        h.once(once);
+        h.plain(plain);
+        const Observed got = observe(once, c, before), want = observe(plain, c, before);
+        EXPECT_EQ(got.ports, want.ports) << h.name << ", " << c.what << ", shift " << int(shift);
+        EXPECT_EQ(got.bytes, want.bytes) << h.name << ", " << c.what << ", shift " << int(shift);
+        EXPECT_EQ(got.registers, want.registers) << h.name << ", " << c.what << ", shift " << int(shift);
+        EXPECT_TRUE(got.memory == want.memory) << h.name << ", " << c.what << ", shift " << int(shift);
+      }
+    }
+  }
 }
 
 TEST(Adapter, RenderShowsWhatPixelIndexSays) {
