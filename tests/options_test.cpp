@@ -25,13 +25,13 @@ host::ParseResult parse(std::vector<std::string> args, const host::ConfigFile& c
 TEST(Options, EveryOptionSetsItsField) {
   testing::internal::CaptureStderr();
   auto r = parse({"--headless", "--script", "demo.txt", "--scale", "3", "--fullscreen",
-                  "--no-mouse", "--capture-mouse", "--drive", "d=/tmp/x", "--drive", "A=/fl:ro",
+                  "--opengl", "--no-mouse", "--capture-mouse", "--drive", "d=/tmp/x", "--drive", "A=/fl:ro",
                   "--path", "C:\\DOS;C:\\BIN", "--clock", "1995-08-24 10:00:00",
                   "--near-heap", "40000", "--far-heap", "300000"});
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ASSERT_FALSE(r.exit_status);
   const host::Options& o = r.options;
-  EXPECT_TRUE(o.headless && o.fullscreen && o.no_mouse && o.capture_mouse);
+  EXPECT_TRUE(o.headless && o.fullscreen && o.opengl && o.no_mouse && o.capture_mouse);
   EXPECT_EQ(o.script, "demo.txt");
   EXPECT_EQ(o.scale, 3);
   ASSERT_EQ(o.drives.size(), 2u);
@@ -50,6 +50,7 @@ TEST(Options, NoArgumentsGiveDefaults) {
   auto r = parse({});
   EXPECT_FALSE(r.exit_status);
   EXPECT_FALSE(r.options.headless);
+  EXPECT_FALSE(r.options.opengl);
   EXPECT_TRUE(r.options.drives.empty());
   EXPECT_FALSE(r.options.clock);
 }
@@ -146,6 +147,7 @@ TEST_F(ConfigFileTest, SettingsAndDrivesComeFromTheFile) {
       "\n"
       "scale = 2\n"
       "  fullscreen=yes  \n"
+      "opengl = on\n"
       "mouse = captured\n"
       "path = C:\\DOS;D:\\\n"
       "near-heap = 40000\n"
@@ -161,6 +163,7 @@ TEST_F(ConfigFileTest, SettingsAndDrivesComeFromTheFile) {
   const host::Options& o = r.options;
   EXPECT_EQ(o.scale, 2);
   EXPECT_TRUE(o.fullscreen);
+  EXPECT_TRUE(o.opengl);
   EXPECT_TRUE(o.capture_mouse);
   EXPECT_FALSE(o.no_mouse);
   EXPECT_EQ(o.path, "C:\\DOS;D:\\");

@@ -28,6 +28,7 @@ constexpr const char* kUsage =
     "  --script FILE          play FILE's input commands, then end\n"
     "  --scale N              integer prescale of the picture (1-16)\n"
     "  --fullscreen           start in full screen\n"
+    "  --opengl               draw the window through OpenGL (default: in software)\n"
     "  --mouse MODE           seamless, captured or none\n"
     "  --no-mouse             no mouse driver (keyboard only)\n"
     "  --capture-mouse        captured mouse with relative motion\n"
@@ -132,6 +133,7 @@ const Row kRows[] = {
     {"--headless", nullptr, false, [](Setting& s, std::string_view v) { s.o.headless = flag_value(s, v); }},
     {"--fullscreen", "fullscreen", false,
      [](Setting& s, std::string_view v) { s.o.fullscreen = flag_value(s, v); }},
+    {"--opengl", "opengl", false, [](Setting& s, std::string_view v) { s.o.opengl = flag_value(s, v); }},
     {"--no-mouse", nullptr, false, [](Setting& s, std::string_view) { s.o.no_mouse = true; }},
     {"--capture-mouse", nullptr, false, [](Setting& s, std::string_view) { s.o.capture_mouse = true; }},
     {"--mouse", "mouse", true, set_mouse},
@@ -309,6 +311,9 @@ const char* const kDefaultConfigText =
     "\n"
     "# Start in full screen: yes or no.\n"
     "#fullscreen = no\n"
+    "\n"
+    "# Draw the window through OpenGL instead of in software: yes or no.\n"
+    "#opengl = no\n"
     "\n"
     "# The mouse: seamless (follows the host pointer), captured (relative\n"
     "# motion) or none (keyboard only).\n"

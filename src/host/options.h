@@ -25,6 +25,7 @@ struct Options {
   std::string script;                 // --script FILE
   int scale = 0;                      // --scale N (0 = fit the host screen)
   bool fullscreen = false;
+  bool opengl = false;                // --opengl: the window drawn through OpenGL
   bool no_mouse = false;              // --no-mouse: no int 33h driver
   bool capture_mouse = false;         // --capture-mouse: relative motion
   std::vector<DriveOption> drives;    // --drive X=HOSTDIR

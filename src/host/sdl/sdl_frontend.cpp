@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "host/exec/cp437.h"
@@ -39,24 +38,6 @@ constexpr const char* kTitle = "Orvandel";
 constexpr const char* kGrabbedTitle = "Orvandel (Ctrl+Alt+G releases the keyboard)";
 constexpr const char* kCapturedTitle = "Orvandel (Ctrl+Alt+G releases keyboard and mouse)";
 constexpr auto kSecondCloseWindow = std::chrono::seconds(4);
-
-// An OpenGL renderer over a software rasteriser (Mesa's llvmpipe, as under
-// Xvfb or on a machine without a GPU driver) wakes a pool of threads for
-// every picture; SDL's own software renderer does the same work on our
-// thread alone.
-bool rasterised_in_software(SDL_Renderer* renderer) {
-  SDL_RendererInfo info;
-  if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0)
-    return false;
-  using GetString = const unsigned char* (*)(unsigned);
-  auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-  constexpr unsigned kGlRenderer = 0x1F01;
-  const char* name = get_string ? reinterpret_cast<const char*>(get_string(kGlRenderer)) : nullptr;
-  if (!name) return false;
-  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
-    if (std::strstr(name, soft)) return true;
-  return false;
-}
 
 // The speaker: a square wave at the current tone, generated in SDL's audio
 // thread. The device is opened on the first tone and paused while silent.
@@ -529,6 +510,13 @@ std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // Unless --opengl asks for it, nothing here touches OpenGL: SDL's software
+  // renderer draws on our thread into the window's own surface (X11 shared
+  // memory), without a GL driver, its threads and its memory in the process.
+  // Probing for a GL renderer would load all of that to find out. (With
+  // --opengl, SDL's defaults again.)
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, options.opengl ? nullptr : "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.opengl ? nullptr : "software");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
 
   SDL_Rect usable{0, 0, 1024, 768};
@@ -545,12 +533,11 @@ std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(window, 320, 240);
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-  if (renderer && rasterised_in_software(renderer)) {
-    SDL_DestroyRenderer(renderer);
-    renderer = nullptr;
-    // And the window's own surface not through OpenGL either.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_Renderer* renderer = nullptr;
+  if (options.opengl) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer)
+      std::fprintf(stderr, "orvandel: no OpenGL renderer (%s); drawing in software\n", SDL_GetError());
   }
   if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer) {
