@@ -174,14 +174,13 @@ class Adapter {
   // The planes a byte written in write mode 0 or 2 gets, before the logical
   // function and the bit mask.
   uint32_t source_planes(uint8_t v) const;
-  // Whether the bytes of `count` rows (and the `width` - 1 after each), row 0
-  // at `offset` and the next ones `step_even` and `step_odd` on in turn, all
-  // lie inside the window without the 16-bit offset wrapping; `first` gets
-  // row 0's window offset. Taken as signed, the even rows' offsets are a run
-  // `pair` apart and the odd rows' the same run `step_even` on, so for a
-  // pair that goes forward the first row and the last even one, moved by
-  // `step_even` where that widens them, bound them all; anything else (and
-  // a bound a little wide near the window's end) goes the slow way.
+  // Whether `width` bytes from each of `count` rows' offsets, row 0 at
+  // `offset` and each next row `step_even` or `step_odd` on in turn, all lie
+  // inside the window with no 16-bit wrap; `first` gets row 0's window
+  // offset. Taken as signed, the even rows run `pair` apart from `offset`
+  // and the odd ones the same from `offset + step_even`, which bounds them
+  // all for a pair that goes forward. Anything else, and the few rows the
+  // bound takes a little wide, go the slow way.
   [[gnu::always_inline]] bool rows_inside(uint16_t segment, uint16_t offset, uint16_t step_even,
                                           uint16_t step_odd, uint16_t count, unsigned width,
                                           uint32_t& first) const {
