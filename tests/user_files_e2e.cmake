@@ -1,7 +1,8 @@
 # The user's files end to end (e2e/user_files.py): each case in both builds,
 # in a sandbox of its own, checked on disk.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(USER_FILES_CASES default_map program_alias full_disk_replace killed_copy trash long_names tail_words)
+set(USER_FILES_CASES default_map program_alias full_disk_replace killed_copy trash long_names tail_words
+    stale_aliases link_off_map case_rename)
 foreach(case ${USER_FILES_CASES})
   foreach(binary orvandel orvandelf)
     add_test(NAME e2e_user_files_${case}_${binary}

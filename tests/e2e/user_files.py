@@ -107,6 +107,11 @@ class Sandbox:
         shutil.copyfile(source, self.path("run", name))
         os.chmod(self.path("run", name), 0o755)
 
+    def add_script(self, name, text):
+        """A shell script in the runtime directory, a host program too."""
+        write(self.path("run", name), "#!/bin/sh\n" + text)
+        os.chmod(self.path("run", name), 0o755)
+
     def environment(self):
         env = dict(os.environ)
         home = self.path("home")
@@ -381,6 +386,92 @@ def case_tail_words(binary, runtime, work, marker):
     got = read(box.path("docs", "MARKER.TXT")).splitlines() if os.path.exists(box.path("docs", "MARKER.TXT")) else []
     expect(got == ["ran lower.txt Meeting notes final version.txt -n NOTHING.TXT",
                    "ran lower.txt Meeting notes final version.txt /X"], "the program got %s" % got)
+    return None
+
+
+def case_stale_aliases(binary, runtime, work, marker):
+    """Delete LONGFI~1.TXT, paste another folder's LONGFI~1.TXT, edit it, paste
+    again: "Replace?" comes, and No keeps the edit. DELTREE on a LONGDI~1\\
+    shown before a host change deletes nothing the user never named."""
+    box = Sandbox(work, runtime)
+    write(box.path("a", "Long file a.txt"), "source")
+    write(box.path("b", "Long file b.txt"), "b")
+    write(box.path("e", "Long dir one", "keep.txt"), "keep")
+    # Host programs the script starts from COMMAND.COM: an edit, and a host
+    # change behind the shell's back.
+    box.add_script("EDITIT", 'printf edited > "$1"\n')
+    box.add_script("CHANGE", 'mv "Long dir one" Other && mkdir LONGDI~1 && printf theirs > LONGDI~1/t.txt\n')
+    s = Script()
+    s.open_file_manager()
+    s.enter_directory("C:\\B\\")
+    s.select_row(2)  # . .. LONGFI~1.TXT
+    s.add("key DEL", "wait 5", "key ENTER", "wait 5")
+    s.enter_directory("C:\\A\\")
+    s.select_row(2)
+    s.add("key CTRL+C")
+    s.enter_directory("C:\\B\\")
+    s.add("key CTRL+V", "wait 5")
+    s.add("key ALT+T", "wait 20", 'type "EDITIT LONGFI~1.TXT"', "key ENTER", "wait 20", 'type "EXIT"', "key ENTER",
+          "wait 10")
+    s.add("key CTRL+V", "wait 5", "key ESC", "wait 5")  # Replace LONGFI~1.TXT? No
+    s.enter_directory("C:\\E\\")
+    s.select_row(2)  # . .. LONGDI~1\\, shown before the change
+    s.add("key ALT+T", "wait 20", 'type "CHANGE"', "key ENTER", "wait 20", 'type "EXIT"', "key ENTER", "wait 10")
+    # Delete directory LONGDI~1 using DELTREE? Yes; DELTREE finds nothing and waits for a key.
+    s.add("key DEL", "wait 5", "key ENTER", "wait 20", "key SPACE", "wait 10")
+    s.exit()
+    box.run(binary, s, box.drive_c())
+    expect(sorted(os.listdir(box.path("b"))) == ["Long file a.txt"], "b holds %s" % os.listdir(box.path("b")))
+    expect(read(box.path("b", "Long file a.txt")) == "edited", "the edit was overwritten")
+    expect(read(box.path("e", "LONGDI~1", "t.txt")) == "theirs", "DELTREE deleted the host's LONGDI~1")
+    expect(read(box.path("e", "Other", "keep.txt")) == "keep", "DELTREE deleted the renamed directory")
+    return None
+
+
+def case_link_off_map(binary, runtime, work, marker):
+    """With C: mapped to a folder, a link in it that leads off the map takes
+    no paste, delete or new directory; it can still be listed and read."""
+    box = Sandbox(work, runtime)
+    outside = work + ".outside"
+    shutil.rmtree(outside, ignore_errors=True)
+    write(os.path.join(outside, "THEIRS.TXT"), "theirs")
+    write(box.path("docs", "NOTE.TXT"), "note")
+    os.symlink(outside, box.path("away"))
+    s = Script()
+    s.open_file_manager()
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)
+    s.add("key CTRL+C")
+    s.enter_directory("C:\\AWAY\\")
+    s.add("key CTRL+V", "wait 5")  # refused: the paste stops
+    s.select_row(2)  # . .. THEIRS.TXT
+    s.add("key DEL", "wait 5", "key ENTER", "wait 5", "key ENTER", "wait 5")  # Yes; "Error 5 when deleting file"
+    s.add("key c", "wait 5", "key n", 'type "NEWDIR"', "key ENTER", "wait 5", "key ENTER", "wait 5")  # "Error 5"
+    s.exit()
+    try:
+        box.run(binary, s, box.drive_c())
+        expect(os.listdir(outside) == ["THEIRS.TXT"], "off the map: %s" % os.listdir(outside))
+        expect(read(os.path.join(outside, "THEIRS.TXT")) == "theirs", "a file off the map was changed")
+    finally:
+        shutil.rmtree(outside, ignore_errors=True)
+    return None
+
+
+def case_case_rename(binary, runtime, work, marker):
+    """Renaming NOTE.TXT to note.txt answers 5, as DOS does, and changes
+    nothing."""
+    box = Sandbox(work, runtime)
+    write(box.path("docs", "NOTE.TXT"), "note")
+    s = Script()
+    s.open_file_manager()
+    s.enter_directory("C:\\DOCS\\")
+    s.select_row(2)
+    # The Rename dialog: its field, the new name, Enter; then the error box.
+    s.add("key n", "wait 5", "key t", 'type "note.txt"', "key ENTER", "wait 5",
+          "key ENTER", "wait 5")
+    s.exit()
+    box.run(binary, s, box.drive_c())
+    expect(os.listdir(box.path("docs")) == ["NOTE.TXT"], "docs holds %s" % os.listdir(box.path("docs")))
     return None
 
 
