@@ -113,6 +113,8 @@ TEST(Arguments, BareNamesOfEntriesReachHostProgramsAsTheirHostNames) {
       {"..", ".."},
       {"SUB\\INNER.TXT", work + "/sub/inner.txt"},  // a DOS path, as before
       {"C:\\WORK\\NEW.TXT", work + "/NEW.TXT"},
+      {"SUB\\", work + "/sub/"},  // a directory, named as one
+      {"C:\\WORK\\", work + "/"},
   };
   for (const Case& c : cases) EXPECT_EQ(host::host_argument(dos, c.word), c.reaches) << c.word;
 }

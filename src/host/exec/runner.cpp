@@ -123,10 +123,15 @@ ProgramRunner::~ProgramRunner() = default;
 std::string host_argument(DosKernel& dos, const std::string& word) {
   uint16_t error = 0;
   if (looks_like_dos_path(word)) {
-    if (auto path = dos.host_path(word.c_str(), &error)) return *path;
+    auto path = dos.host_path(word.c_str(), &error);
     // A path that is to be made (a copy's target): its directory must exist.
-    if (auto path = dos.host_path(word.c_str(), &error, false)) return *path;
-    return word;
+    if (!path) path = dos.host_path(word.c_str(), &error, false);
+    if (!path) return word;
+    // A word that ends in a separator names a directory and no entry in
+    // it: the program gets it so ("DESKTOP\" is not a file DESKTOP).
+    const char last = word.back();
+    if ((last == '\\' || last == '/') && path->back() != '/') *path += '/';
+    return *path;
   }
   // Options, and words that cannot be one entry's name, stay as they are.
   if (word.empty() || word[0] == '-' || word[0] == '/' || word == "." || word == ".." ||
