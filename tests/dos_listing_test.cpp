@@ -83,6 +83,15 @@ TEST_F(DosListingTest, ASettledListingIsReusedUntilTheDirectoryOrTheMachineChang
   std::vector<Found> now = find();
   ASSERT_EQ(now.size(), 4u);
   EXPECT_EQ(now[2], (Found{"A.TXT", 7, file}));
+  // A stream still open: what it wrote counts once it reaches the file (a
+  // full buffer, or a flag asked for), not before.
+  f = kernel_->fopen("C:\\DIR\\A.TXT", "ab");
+  ASSERT_NE(f, nullptr);
+  for (int i = 0; i < 70000; ++i) ASSERT_EQ(kernel_->fputc('x', f), 'x');
+  EXPECT_EQ(find()[2], (Found{"A.TXT", 7 + 65536, file}));
+  EXPECT_FALSE(kernel_->ferror(f));
+  EXPECT_EQ(find()[2], (Found{"A.TXT", 7 + 70000, file}));
+  kernel_->fclose(f);
   // A program that ran may have written anything.
   write("DIR/A.TXT", "");
   kernel_->note_outside_writes();

@@ -1,12 +1,18 @@
 // Read-only streams keep their own buffer: positions, seeks inside and
 // outside it, text mode over its edges and binary reads across refills
-// must give what the file holds.
+// must give what the file holds. Streams that write keep one too: bytes
+// land in order across its edges, around seeks and reads of the same
+// stream, in append mode at the end, and a write the disk refuses shows.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 
 #include "host/dos/kernel.h"
+#include "support/file_size_limit.h"
 #include "support/machine_fixture.h"
 
 namespace {
@@ -23,6 +29,12 @@ class DosStreamTest : public ::testing::Test {
     std::ofstream(tmp_.path() / "DATA.BIN", std::ios::binary) << content_;
   }
   int byte_at(long offset) const { return static_cast<unsigned char>(content_[size_t(offset)]); }
+  std::string file(const char* name) const {
+    std::ifstream in(tmp_.path() / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
 
   testing_support::TempDir tmp_;
   std::unique_ptr<host::DosKernel> kernel_;
@@ -83,6 +95,109 @@ TEST_F(DosStreamTest, TextModeDropsCrAcrossTheBufferEdgeAndStaysOnCtrlZ) {
   EXPECT_EQ(kernel_->ftell(f), 16383 + 5);  // on the Ctrl-Z
   EXPECT_EQ(kernel_->fgetc(f), DOS_EOF);
   kernel_->fclose(f);
+}
+
+// 150 000 bytes through fputc and fwrite cross the write buffer twice; a
+// seek back into what was written, a write there, reads of the same stream
+// and a seek to the end must all see one file.
+TEST_F(DosStreamTest, WrittenBytesLandInOrderAroundSeeksAndReadsOfTheSameStream) {
+  std::string want;
+  for (int i = 0; i < 150000; ++i) want += static_cast<char>('a' + (i * 11 + i / 4093) % 26);
+  DosFile* f = kernel_->fopen("C:\\OUT.BIN", "w+b");
+  ASSERT_NE(f, nullptr);
+  for (size_t i = 0; i < 100000; ++i) ASSERT_EQ(kernel_->fputc(want[i], f), static_cast<unsigned char>(want[i]));
+  EXPECT_EQ(kernel_->fwrite(want.data() + 100000, 1, 50000, f), 50000u);
+  EXPECT_EQ(kernel_->ftell(f), 150000);
+  ASSERT_EQ(kernel_->fseek(f, 70000, 0), 0);
+  EXPECT_EQ(kernel_->fwrite("XYZ", 1, 3, f), 3u);
+  want.replace(70000, 3, "XYZ");
+  EXPECT_EQ(kernel_->ftell(f), 70003);
+  EXPECT_EQ(kernel_->fgetc(f), static_cast<unsigned char>(want[70003]));  // read after write, no seek
+  EXPECT_EQ(kernel_->fputc('!', f), '!');  // and write after read
+  want[70004] = '!';
+  ASSERT_EQ(kernel_->fseek(f, -1, 2), 0);
+  EXPECT_EQ(kernel_->ftell(f), 149999);
+  EXPECT_EQ(kernel_->fgetc(f), static_cast<unsigned char>(want.back()));
+  EXPECT_EQ(kernel_->fgetc(f), DOS_EOF);
+  kernel_->rewind(f);
+  std::string back(want.size(), '\0');
+  EXPECT_EQ(kernel_->fread(back.data(), 1, back.size(), f), want.size());
+  EXPECT_EQ(back, want);
+  EXPECT_EQ(kernel_->fclose(f), 0);
+  EXPECT_EQ(file("OUT.BIN"), want);
+
+  // Text mode: every LF becomes CR LF, the pair split by the buffer's edge
+  // too (65 535 bytes, then the CR at the last place and the LF in the next).
+  f = kernel_->fopen("C:\\OUT.TXT", "w");
+  ASSERT_NE(f, nullptr);
+  const std::string text = std::string(65535, 'x') + "\n" + "y\n";
+  for (char c : text) ASSERT_NE(kernel_->fputc(c, f), DOS_EOF);
+  EXPECT_EQ(kernel_->ftell(f), 65540);
+  EXPECT_EQ(kernel_->fclose(f), 0);
+  EXPECT_EQ(file("OUT.TXT"), std::string(65535, 'x') + "\r\ny\r\n");
+}
+
+TEST_F(DosStreamTest, AppendingStreamsStartAndWriteAtTheEnd) {
+  DosFile* f = kernel_->fopen("C:\\DATA.BIN", "ab");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(kernel_->ftell(f), 40000);
+  EXPECT_EQ(kernel_->fputc('!', f), '!');
+  EXPECT_EQ(kernel_->ftell(f), 40001);
+  kernel_->fclose(f);
+  f = kernel_->fopen("C:\\DATA.BIN", "a+b");
+  ASSERT_NE(f, nullptr);
+  ASSERT_EQ(kernel_->fseek(f, 5, 0), 0);
+  EXPECT_EQ(kernel_->fgetc(f), byte_at(5));
+  EXPECT_EQ(kernel_->fputc('?', f), '?');  // read anywhere, write at the end
+  EXPECT_EQ(kernel_->ftell(f), 40002);
+  kernel_->fclose(f);
+  EXPECT_EQ(file("DATA.BIN"), content_ + "!?");
+}
+
+// A copy reads one stream and writes another a byte at a time, with a third
+// one in between now and then; a stream closed in the middle is not one of
+// ours any more, in either direction.
+TEST_F(DosStreamTest, InterleavedStreamsEachKeepTheirOwnBytes) {
+  std::ofstream(tmp_.path() / "SMALL.TXT", std::ios::binary) << "small";
+  DosFile* in = kernel_->fopen("C:\\DATA.BIN", "rb");
+  DosFile* out = kernel_->fopen("C:\\COPY.BIN", "wb");
+  ASSERT_NE(in, nullptr);
+  ASSERT_NE(out, nullptr);
+  std::string side;
+  for (int i = 0, c; (c = kernel_->fgetc(in)) != DOS_EOF; ++i) {
+    ASSERT_EQ(kernel_->fputc(c, out), c);
+    if (i % 9000 == 0) {
+      DosFile* other = kernel_->fopen("C:\\SMALL.TXT", "r");
+      ASSERT_NE(other, nullptr);
+      side += static_cast<char>(kernel_->fgetc(other));
+      kernel_->fclose(other);
+    }
+  }
+  EXPECT_EQ(side, "sssss");
+  EXPECT_EQ(kernel_->fclose(in), 0);
+  EXPECT_EQ(kernel_->fclose(out), 0);
+  EXPECT_EQ(file("COPY.BIN"), content_);
+  EXPECT_EQ(kernel_->fgetc(in), DOS_EOF);
+  EXPECT_EQ(kernel_->last_error(), DOSERR_INVALID_HANDLE);
+  EXPECT_EQ(kernel_->fputc('x', out), DOS_EOF);
+  EXPECT_EQ(kernel_->last_error(), DOSERR_INVALID_HANDLE);
+}
+
+// A file-size limit stands in for a full disk: the byte whose turn finds
+// the buffer full reports the failure, the flag keeps it, and the close
+// leaves no half file.
+TEST_F(DosStreamTest, AWriteTheDiskRefusesEndsTheByteLoop) {
+  std::optional<FileSizeLimit> full_disk(std::in_place, 1000);
+  DosFile* f = kernel_->fopen("C:\\FULL.BIN", "wb");
+  ASSERT_NE(f, nullptr);
+  int written = 0;
+  while (written < 200000 && kernel_->fputc('x', f) != DOS_EOF) ++written;
+  EXPECT_EQ(written, 65536) << "the first buffer is taken, the first write of it fails";
+  EXPECT_TRUE(kernel_->ferror(f));
+  EXPECT_EQ(kernel_->fflags(f) & DOSFILE_ERROR, DOSFILE_ERROR);
+  EXPECT_EQ(kernel_->fclose(f), DOS_EOF);
+  full_disk.reset();
+  EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "FULL.BIN"));
 }
 
 }  // namespace

@@ -108,9 +108,7 @@ DosKernel::~DosKernel() {
   // Streams still open are closed as DOS closes them at the end of a
   // program: what was written well is kept.
   for (DosFile* f : files_) {
-    if (!f->scratch.empty()) finish_anew(f);
-    else if (f->fp) std::fclose(f->fp);
-    if (f->fd >= 0) ::close(f->fd);
+    close_file(f);
     delete f;
   }
 }

@@ -12,22 +12,25 @@
 #include "host/dos/names.h"
 
 // A buffered stream over a host file, with DOS text or binary semantics.
-// Streams that write go through a C stream; read-only ones keep their own
-// buffer over the file descriptor, so a byte is a load and a seek inside
-// the buffer costs no system call.
+// Its buffer either reads or writes (see streams.cpp): reading, [next,
+// limit) are the file's bytes not yet handed out; writing, [buffer, next)
+// wait to be written and limit is the buffer's end. The file position is
+// `begin` plus next's place in the buffer either way.
 struct DosFile {
-  std::FILE* fp = nullptr;  // streams that write
-  int fd = -1;              // read-only streams
+  int fd = -1;
   std::unique_ptr<unsigned char[]> buffer;
-  long begin = 0;           // the file offset of buffer[0]
-  size_t at = 0, end = 0;   // the next byte and the end of what was read
+  size_t capacity = 0;
+  unsigned char* next = nullptr;
+  unsigned char* limit = nullptr;
+  long begin = 0;  // the file offset of buffer[0]
+  enum class State : uint8_t { kReading, kWriting } state = State::kReading;
   bool text = false;
   bool readable = false, writable = false;
+  bool append = false;  // every write goes to the end of the file
   uint8_t flags = 0;  // 01h reading, 02h writing, 10h end of file, 20h error, 80h both
   // A file written anew goes into `scratch` (host/dos/scratch.h), renamed
   // over `target` at a close without error; both "" for the others.
   std::string scratch, target;
-  enum class Last : uint8_t { kNone, kRead, kWrite } last = Last::kNone;
 };
 
 namespace host {

@@ -242,16 +242,29 @@ class DosKernel {
                                             const std::shared_ptr<const DirTable>& table);
 
   // streams.cpp
-  // One of our open streams (else error 6); the stream of the call before
-  // is known without a lookup, as a byte-at-a-time reader calls again.
-  bool valid(DosFile* file) { return (file && file == last_valid_) || look_up(file); }
+  // One of our open streams (else error 6). The stream of the call before,
+  // the one read last and the one written last are known without a lookup:
+  // a copy reads one and writes the other a byte at a time.
+  bool valid(DosFile* file) {
+    return (file && (file == last_valid_ || file == reader_ || file == writer_)) || look_up(file);
+  }
   bool look_up(DosFile* file);
   [[gnu::noinline]] int fgetc_rest(DosFile* file);
-  bool refill(DosFile* file);  // a read-only stream's next bytes; false at the end or on an error
+  [[gnu::noinline]] int fputc_rest(unsigned char byte, DosFile* file);
+  static DosFile* no_stream();
+  void not_writing(DosFile* file) {
+    if (writer_ == file) writer_ = no_stream();
+  }
+  void start_reading(DosFile* file);
+  void start_writing(DosFile* file);
+  bool refill(DosFile* file);  // a reading stream's next bytes; false at the end or on an error
+  bool flush(DosFile* file);   // a writing stream's bytes out; false (and the error flag) on a failure
+  bool put(DosFile* file, unsigned char byte);
   void settle(DosFile* file);
   // A stream written anew: its scratch file renamed over the target when
   // everything was written, else dropped. True when the target now holds it.
   bool finish_anew(DosFile* file);
+  bool close_file(DosFile* file);
 
   uint16_t fail(uint16_t error) {
     last_error_ = error;
@@ -279,6 +292,8 @@ class DosKernel {
   uint32_t next_search_id_ = 1;
   std::unordered_set<DosFile*> files_;
   DosFile* last_valid_ = nullptr;  // the stream the last call found open
+  DosFile* reader_ = no_stream();  // the stream fgetc read last, open and reading
+  DosFile* writer_ = no_stream();  // the stream fputc wrote last, open and writing
   uint16_t last_error_ = 0;
   bool trash_allowed_ = true;  // the trash option
   bool user_deletes_ = false;

@@ -1,6 +1,12 @@
 // Buffered streams with DOS semantics over host files. Text mode drops every
 // CR and ends at Ctrl-Z on reading and writes LF as CR LF; binary mode
 // passes bytes. Positions are always raw byte offsets.
+//
+// Every stream keeps its own buffer over the file descriptor, either
+// reading (the file's bytes from `begin`) or writing (bytes that go to the
+// file at `begin`, or at its end in append mode). A byte read or written is
+// then a load or a store in the common case, and a copy makes one system
+// call per buffer each way.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +24,10 @@ namespace {
 
 constexpr uint8_t kFlagRead = 0x01, kFlagWrite = 0x02, kFlagEof = 0x10, kFlagBoth = 0x80;
 constexpr int kCtrlZ = 0x1A;
+// A stream that only reads refills 16 KiB at a time; one that writes
+// buffers 64 KiB, so a large copy makes few system calls.
 constexpr size_t kReadBuffer = 16384;
+constexpr size_t kWriteBuffer = 65536;
 
 struct Mode {
   char kind;  // 'r', 'w' or 'a'
@@ -42,18 +51,14 @@ std::optional<Mode> parse_mode(const char* text) {
   return m;
 }
 
-const char* host_mode(const Mode& m) {
+// The open(2) flags of a mode, as fopen(3) has them.
+int open_flags(const Mode& m) {
+  const int access = m.plus ? O_RDWR : m.kind == 'r' ? O_RDONLY : O_WRONLY;
   switch (m.kind) {
-    case 'r': return m.plus ? "r+b" : "rb";
-    case 'w': return m.plus ? "w+b" : "wb";
-    default: return m.plus ? "a+b" : "ab";
+    case 'r': return access | O_CLOEXEC;
+    case 'w': return access | O_CREAT | O_TRUNC | O_CLOEXEC;
+    default: return access | O_CREAT | O_APPEND | O_CLOEXEC;
   }
-}
-
-// C streams need a flush or seek between reading and writing.
-void switch_to(DosFile* f, DosFile::Last next) {
-  if (f->last != DosFile::Last::kNone && f->last != next) std::fseek(f->fp, 0, SEEK_CUR);
-  f->last = next;
 }
 
 uint16_t open_error(int host_errno) {
@@ -67,38 +72,36 @@ uint16_t open_error(int host_errno) {
   }
 }
 
+long file_size(int fd) {
+  struct stat st;
+  return ::fstat(fd, &st) == 0 ? long(st.st_size) : -1;
+}
+
+long position(const DosFile* f) { return f->begin + (f->next - f->buffer.get()); }
+
 // "w": the file is written into a scratch file beside it (scratch.h),
 // which takes the old file's permissions and, where we may give it, its
 // owner; a link there is replaced, not written through. Where the directory
 // takes no new file but the file itself may be written (a file of ours in a
-// directory that is not), it is written in place, as DOS would. Null with
-// errno set when it cannot be opened.
-std::FILE* open_anew(ScratchFiles& scratch, const ResolvedPath& r, const Mode& m, const struct stat* old,
-                     std::string* scratch_path) {
+// directory that is not), it is written in place, as DOS would. The
+// descriptor, or -1 with errno set.
+int open_anew(ScratchFiles& scratch, const ResolvedPath& r, const Mode& m, const struct stat* old,
+              std::string* scratch_path) {
   const int fd = scratch.create(r.host_parent, m.plus, old ? 0600 : 0666, scratch_path);
   if (fd < 0) {
     struct stat entry;
     if (old && (errno == EACCES || errno == EPERM) && ::lstat(r.host.c_str(), &entry) == 0 &&
         S_ISREG(entry.st_mode)) {
       scratch_path->clear();
-      return std::fopen(r.host.c_str(), host_mode(m));
+      return ::open(r.host.c_str(), open_flags(m), 0666);
     }
-    return nullptr;
+    return -1;
   }
   if (old) {
     if (old->st_uid != ::geteuid() || old->st_gid != ::getegid()) (void)!::fchown(fd, old->st_uid, old->st_gid);
     (void)::fchmod(fd, old->st_mode & 07777);
   }
-  std::FILE* fp = ::fdopen(fd, host_mode(m));
-  if (!fp) {
-    const int error = errno;
-    ::close(fd);
-    ::unlink(scratch_path->c_str());
-    scratch.finished();
-    scratch_path->clear();
-    errno = error;
-  }
-  return fp;
+  return fd;
 }
 
 }  // namespace
@@ -147,17 +150,10 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
       return nullptr;
     }
   }
-  std::FILE* fp = nullptr;
-  int fd = -1;
   std::string scratch;
-  if (anew) {
-    fp = open_anew(*scratch_, r, *m, r.exists ? &st : nullptr, &scratch);
-  } else if (writes) {
-    fp = std::fopen(r.host.c_str(), host_mode(*m));
-  } else {
-    fd = ::open(r.host.c_str(), O_RDONLY | O_CLOEXEC);
-  }
-  if (!fp && fd < 0) {
+  const int fd = anew ? open_anew(*scratch_, r, *m, r.exists ? &st : nullptr, &scratch)
+                      : ::open(r.host.c_str(), open_flags(*m), 0666);
+  if (fd < 0) {
     fail(open_error(errno));
     return nullptr;
   }
@@ -165,20 +161,30 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
   else if (!scratch.empty()) names_->invalidate(r.host_parent);
   if (writes) ++writes_;  // "w" empties the file
   auto* f = new DosFile;
-  f->fp = fp;
   f->fd = fd;
   if (!scratch.empty()) {
     f->scratch = std::move(scratch);
     f->target = r.host;
   }
-  if (fd >= 0) f->buffer.reset(new unsigned char[kReadBuffer]);
+  f->capacity = writes ? kWriteBuffer : kReadBuffer;
+  f->buffer.reset(new unsigned char[f->capacity]);
+  f->next = f->limit = f->buffer.get();
   f->text = !m->binary;
   f->readable = m->kind == 'r' || m->plus;
   f->writable = writes;
+  f->append = m->kind == 'a';
+  if (f->append) f->begin = std::max(file_size(fd), 0L);  // an appending stream starts at the end
   f->flags = m->plus ? kFlagBoth : (f->readable ? kFlagRead : kFlagWrite);
   files_.insert(f);
   last_error_ = 0;
   return f;
+}
+
+// Stands for "no stream" in the fast paths' slots, so that they need no test
+// for null: its window is empty, and no caller holds it.
+DosFile* DosKernel::no_stream() {
+  static DosFile none;
+  return &none;
 }
 
 bool DosKernel::look_up(DosFile* file) {
@@ -190,24 +196,74 @@ bool DosKernel::look_up(DosFile* file) {
   return false;
 }
 
+// Writes out what the buffer holds; false (and the error flag) when the
+// file takes less. What could not be written is dropped either way.
+bool DosKernel::flush(DosFile* file) {
+  const unsigned char* p = file->buffer.get();
+  const size_t pending = static_cast<size_t>(file->next - p);
+  file->next = file->buffer.get();
+  if (pending == 0) return true;
+  ++writes_;  // the file changes now
+  size_t done = 0;
+  while (done < pending) {
+    const ssize_t n = file->append ? ::write(file->fd, p + done, pending - done)
+                                   : ::pwrite(file->fd, p + done, pending - done,
+                                              file->begin + static_cast<long>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  file->begin += static_cast<long>(done);
+  if (done == pending) return true;
+  file->flags |= DOSFILE_ERROR;
+  return false;
+}
+
+// The buffer turns to reading at the current position: what was written
+// goes out first.
+void DosKernel::start_reading(DosFile* file) {
+  if (file->state == DosFile::State::kReading) return;
+  flush(file);
+  not_writing(file);
+  file->next = file->limit = file->buffer.get();
+  file->state = DosFile::State::kReading;
+}
+
+// The buffer turns to writing at the current position (the end of the file
+// in append mode); bytes read ahead are dropped.
+void DosKernel::start_writing(DosFile* file) {
+  if (file->state == DosFile::State::kWriting) return;
+  if (reader_ == file) reader_ = no_stream();
+  if (file->append) {
+    file->begin = std::max(file_size(file->fd), 0L);
+  } else {
+    file->begin = position(file);
+  }
+  file->next = file->buffer.get();
+  file->limit = file->buffer.get() + file->capacity;
+  file->state = DosFile::State::kWriting;
+}
+
+// A reading stream's next bytes, from the end of what the buffer held;
+// false at the end of the file or on an error.
 bool DosKernel::refill(DosFile* file) {
-  file->begin += static_cast<long>(file->end);
-  file->at = file->end = 0;
+  file->begin += file->limit - file->buffer.get();
+  file->next = file->limit = file->buffer.get();
   ssize_t n;
-  do n = ::pread(file->fd, file->buffer.get(), kReadBuffer, file->begin);
+  do n = ::pread(file->fd, file->buffer.get(), file->capacity, file->begin);
   while (n < 0 && errno == EINTR);
   if (n <= 0) {
     file->flags |= n < 0 ? uint8_t(DOSFILE_ERROR) : kFlagEof;
     return false;
   }
-  file->end = static_cast<size_t>(n);
+  file->limit += n;
   return true;
 }
 
 bool DosKernel::finish_anew(DosFile* file) {
-  bool whole = !(file->flags & DOSFILE_ERROR) && std::fflush(file->fp) == 0;
-  whole = std::fclose(file->fp) == 0 && whole;
-  file->fp = nullptr;
+  bool whole = !(file->flags & DOSFILE_ERROR) && (file->state != DosFile::State::kWriting || flush(file));
+  whole = ::close(file->fd) == 0 && whole;
+  file->fd = -1;
   if (!whole || ::rename(file->scratch.c_str(), file->target.c_str()) != 0) {
     ::unlink(file->scratch.c_str());
     whole = false;
@@ -217,25 +273,36 @@ bool DosKernel::finish_anew(DosFile* file) {
   return whole;
 }
 
+// Closes the stream's file, what was written out first; false when that
+// failed.
+bool DosKernel::close_file(DosFile* file) {
+  if (!file->scratch.empty()) return finish_anew(file);
+  const bool flushed = file->state != DosFile::State::kWriting || flush(file);
+  const bool closed = ::close(file->fd) == 0;
+  file->fd = -1;
+  return flushed && closed;
+}
+
 int DosKernel::fclose(DosFile* file) {
   if (!valid(file)) return DOS_EOF;
-  if (file->writable) ++writes_;  // what was buffered lands now
-  int r = !file->scratch.empty() ? (finish_anew(file) ? 0 : EOF)
-          : file->fp              ? std::fclose(file->fp)
-                                  : ::close(file->fd);
+  if (file->writable) ++writes_;
+  const bool closed = close_file(file);
   files_.erase(file);
   if (last_valid_ == file) last_valid_ = nullptr;
+  if (reader_ == file) reader_ = no_stream();
+  not_writing(file);
   delete file;
-  return r == 0 ? 0 : DOS_EOF;
+  return closed ? 0 : DOS_EOF;
 }
 
 int DosKernel::fgetc(DosFile* file) {
-  // The common case first: the stream of the call before, reading, with an
-  // ordinary byte in its buffer.
-  if (file && file == last_valid_ && file->fd >= 0 && file->at < file->end) {
-    const int c = file->buffer[file->at];
-    if (!file->text || (c != '\r' && c != kCtrlZ)) {
-      ++file->at;
+  // The common case first: the stream read last, with a byte in its buffer
+  // that text mode passes as it is (asked in this order, the mode is rarely
+  // looked at).
+  if (file == reader_ && file->next < file->limit) {
+    const int c = *file->next;
+    if ((c != '\r' && c != kCtrlZ) || !file->text) {
+      ++file->next;
       return c;
     }
   }
@@ -249,32 +316,15 @@ int DosKernel::fgetc_rest(DosFile* file) {
     file->flags |= DOSFILE_ERROR;
     return DOS_EOF;
   }
-  if (file->fd >= 0) {
-    for (;;) {
-      if (file->at == file->end && !refill(file)) return DOS_EOF;
-      const int c = file->buffer[file->at++];
-      if (!file->text) return c;
-      if (c == '\r') continue;
-      if (c == kCtrlZ) {
-        --file->at;  // the end of a text file: stay on the Ctrl-Z, so it ends every read
-        file->flags |= kFlagEof;
-        return DOS_EOF;
-      }
-      return c;
-    }
-  }
-  switch_to(file, DosFile::Last::kRead);
+  start_reading(file);
+  reader_ = file;
   for (;;) {
-    int c = std::getc(file->fp);
-    if (c == EOF) {
-      file->flags |= std::ferror(file->fp) ? uint8_t(DOSFILE_ERROR) : kFlagEof;
-      return DOS_EOF;
-    }
+    if (file->next == file->limit && !refill(file)) return DOS_EOF;
+    const int c = *file->next++;
     if (!file->text) return c;
     if (c == '\r') continue;
     if (c == kCtrlZ) {
-      // The end of a text file: stay on the Ctrl-Z, so it ends every read.
-      std::ungetc(c, file->fp);
+      --file->next;  // the end of a text file: stay on the Ctrl-Z, so it ends every read
       file->flags |= kFlagEof;
       return DOS_EOF;
     }
@@ -302,25 +352,18 @@ size_t DosKernel::fread(void* buffer, size_t size, size_t count, DosFile* file) 
     file->flags |= DOSFILE_ERROR;
     return 0;
   }
-  if (!file->text && file->fd >= 0) {
-    auto* out = static_cast<unsigned char*>(buffer);
-    size_t bytes = 0, total = size * count;
-    while (bytes < total && (file->at < file->end || refill(file))) {
-      const size_t n = std::min(total - bytes, file->end - file->at);
-      std::memcpy(out + bytes, file->buffer.get() + file->at, n);
-      file->at += n;
+  start_reading(file);
+  auto* out = static_cast<unsigned char*>(buffer);
+  size_t bytes = 0, total = size * count;
+  if (!file->text) {
+    while (bytes < total && (file->next < file->limit || refill(file))) {
+      const size_t n = std::min(total - bytes, static_cast<size_t>(file->limit - file->next));
+      std::memcpy(out + bytes, file->next, n);
+      file->next += n;
       bytes += n;
     }
     return bytes / size;
   }
-  if (!file->text) {
-    switch_to(file, DosFile::Last::kRead);
-    size_t got = std::fread(buffer, size, count, file->fp);
-    if (got < count) file->flags |= std::ferror(file->fp) ? uint8_t(DOSFILE_ERROR) : kFlagEof;
-    return got;
-  }
-  auto* out = static_cast<unsigned char*>(buffer);
-  size_t bytes = 0, total = size * count;
   while (bytes < total) {
     int c = fgetc(file);
     if (c == DOS_EOF) break;
@@ -330,18 +373,31 @@ size_t DosKernel::fread(void* buffer, size_t size, size_t count, DosFile* file) 
 }
 
 int DosKernel::fputc(int c, DosFile* file) {
+  // The common case first: the stream written last, with room in its
+  // buffer, and a byte that text mode passes as it is.
+  const auto byte = static_cast<unsigned char>(c);
+  if (file == writer_ && file->next < file->limit && (byte != '\n' || !file->text)) {
+    *file->next++ = byte;
+    return byte;
+  }
+  return fputc_rest(byte, file);
+}
+
+bool DosKernel::put(DosFile* file, unsigned char byte) {
+  if (file->next == file->limit && !flush(file)) return false;
+  *file->next++ = byte;
+  return true;
+}
+
+int DosKernel::fputc_rest(unsigned char byte, DosFile* file) {
   if (!valid(file)) return DOS_EOF;
   if (!file->writable) {
     file->flags |= DOSFILE_ERROR;
     return DOS_EOF;
   }
-  switch_to(file, DosFile::Last::kWrite);
-  ++writes_;
-  unsigned char byte = static_cast<unsigned char>(c);
-  if ((file->text && byte == '\n' && std::putc('\r', file->fp) == EOF) || std::putc(byte, file->fp) == EOF) {
-    file->flags |= DOSFILE_ERROR;
-    return DOS_EOF;
-  }
+  start_writing(file);
+  writer_ = file;
+  if ((file->text && byte == '\n' && !put(file, '\r')) || !put(file, byte)) return DOS_EOF;
   return byte;
 }
 
@@ -358,79 +414,71 @@ size_t DosKernel::fwrite(const void* buffer, size_t size, size_t count, DosFile*
     file->flags |= DOSFILE_ERROR;
     return 0;
   }
-  if (!file->text) {
-    switch_to(file, DosFile::Last::kWrite);
-    ++writes_;
-    size_t put = std::fwrite(buffer, size, count, file->fp);
-    if (put < count) file->flags |= DOSFILE_ERROR;
-    return put;
-  }
   const auto* in = static_cast<const unsigned char*>(buffer);
   size_t bytes = 0, total = size * count;
+  if (!file->text) {
+    start_writing(file);
+    while (bytes < total) {
+      if (file->next == file->limit && !flush(file)) break;
+      const size_t n = std::min(total - bytes, static_cast<size_t>(file->limit - file->next));
+      std::memcpy(file->next, in + bytes, n);
+      file->next += n;
+      bytes += n;
+    }
+    return bytes / size;
+  }
   while (bytes < total && fputc(in[bytes], file) != DOS_EOF) ++bytes;
   return bytes / size;
 }
 
 long DosKernel::ftell(DosFile* file) {
   if (!valid(file)) return -1;
-  long at = file->fp ? std::ftell(file->fp) : file->begin + static_cast<long>(file->at);
+  const long at = position(file);
   return at > kMaxFilePosition ? -1 : at;
 }
 
 int DosKernel::fseek(DosFile* file, long offset, int whence) {
   if (!valid(file)) return -1;
-  static const int kWhence[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
   // DOS positions are signed 32-bit figures: a position past them (the end
   // of a host file of 2 GiB or more) fails rather than wrapping.
   long base = 0;
   if (whence == 1) {
-    base = file->fp ? std::ftell(file->fp) : file->begin + static_cast<long>(file->at);
+    base = position(file);
   } else if (whence == 2) {
-    struct stat st;
-    if (file->fp) std::fflush(file->fp);
-    base = ::fstat(file->fp ? fileno(file->fp) : file->fd, &st) == 0 ? long(st.st_size) : -1;
+    if (file->state == DosFile::State::kWriting) flush(file);
+    base = file_size(file->fd);
   }
   const bool in_range = base >= 0 && offset >= -kMaxFilePosition - 1 && offset <= kMaxFilePosition &&
                         base + offset >= 0 && base + offset <= kMaxFilePosition;
-  if (whence < 0 || whence > 2 || !in_range ||
-      (file->fp && std::fseek(file->fp, offset, kWhence[whence]) != 0)) {
+  if (whence < 0 || whence > 2 || !in_range) {
     last_error_ = DOSERR_INVALID_FUNCTION;
     return -1;
   }
-  if (!file->fp) {
-    // Inside what the buffer holds the bytes are used again; elsewhere the
-    // next read starts there.
-    const long target = whence == 0 ? offset : base + offset;
-    if (target >= file->begin && target <= file->begin + static_cast<long>(file->end)) {
-      file->at = static_cast<size_t>(target - file->begin);
-    } else {
-      file->begin = target;
-      file->at = file->end = 0;
-    }
+  const long target = whence == 0 ? offset : base + offset;
+  // Inside what a reading buffer holds the bytes are used again; elsewhere
+  // the next read or write starts there.
+  const long held = file->state == DosFile::State::kReading ? file->limit - file->buffer.get() : -1;
+  if (target >= file->begin && target <= file->begin + held) {
+    file->next = file->buffer.get() + (target - file->begin);
+  } else {
+    start_reading(file);
+    file->begin = target;
+    file->next = file->limit = file->buffer.get();
   }
   file->flags &= static_cast<uint8_t>(~kFlagEof);
-  file->last = DosFile::Last::kNone;
   return 0;
 }
 
 void DosKernel::rewind(DosFile* file) {
   if (!valid(file)) return;
-  if (file->fp) {
-    std::rewind(file->fp);
-  } else if (file->begin == 0) {
-    file->at = 0;
-  } else {
-    file->begin = 0;
-    file->at = file->end = 0;
-  }
+  fseek(file, 0, 0);
   file->flags &= static_cast<uint8_t>(~(kFlagEof | DOSFILE_ERROR));
-  file->last = DosFile::Last::kNone;
 }
 
 // Buffered bytes that cannot be written are an error now, when the caller
 // asks, not only at close: a copy checks the flag before it closes.
 void DosKernel::settle(DosFile* file) {
-  if (file->last == DosFile::Last::kWrite && std::fflush(file->fp) != 0) file->flags |= DOSFILE_ERROR;
+  if (file->state == DosFile::State::kWriting) flush(file);
 }
 
 int DosKernel::feof(DosFile* file) { return valid(file) && (file->flags & kFlagEof) ? 1 : 0; }
