@@ -197,6 +197,37 @@ TEST_F(TerminalTest, ScrollsAtTheBottomAndClears) {
   EXPECT_EQ(adapter.cursor_row(), 0);
 }
 
+// Scrolls, inserted and deleted lines and characters move what the screen
+// shows, colours with it, inside the scroll region only, whichever way.
+TEST_F(TerminalTest, MovedTextKeepsItsCellsAndLeavesTheRestAlone) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> rows;  // rows 0.. as they must read
+  };
+  const std::string four = "\x1b[H\x1b[2Jone\r\ntwo\r\nthree\r\nfour";
+  const Case cases[] = {
+      {"region scrolls up", four + "\x1b[2;3r\x1b[3;1H\nnew\x1b[r", {"one", "three", "new", "four"}},
+      {"region scrolls down", four + "\x1b[2;3r\x1b[2;1H\x1bMnew\x1b[r", {"one", "new", "two", "four"}},
+      {"lines inserted", four + "\x1b[2;1H\x1b[2L", {"one", "", "", "two", "three", "four"}},
+      {"lines deleted", four + "\x1b[2;1H\x1b[2M", {"one", "four", ""}},
+      {"characters deleted", "\x1b[H\x1b[2Jabcdef\x1b[1;2H\x1b[2P", {"adef"}},
+      {"characters inserted", "\x1b[H\x1b[2Jabcdef\x1b[1;2H\x1b[2@XY", {"aXYbcdef"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    terminal.write(c.bytes);
+    for (size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(adapter.text_line(int(r)), c.rows[r]) << r;
+  }
+  // A coloured bottom line scrolled up keeps its attribute; the new bottom
+  // line is blank in the default colours.
+  terminal.write("\x1b[H\x1b[2J\x1b[25;1H\x1b[31mred\x1b[0m\r\n");
+  EXPECT_EQ(adapter.text_line(23), "red");
+  EXPECT_EQ(adapter.text_cell(23, 0).attr, 0x04);
+  EXPECT_EQ(adapter.text_cell(24, 0).ch, ' ');
+  EXPECT_EQ(adapter.text_cell(24, 0).attr, 0x07);
+}
+
 TEST_F(TerminalTest, HidesAndShowsTheCursor) {
   terminal.write("\x1b[?25l");
   EXPECT_FALSE(adapter.cursor_visible());

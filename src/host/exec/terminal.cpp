@@ -89,6 +89,12 @@ struct TerminalCallbacks {
                                              rect.end_col);
     return 1;
   }
+  static int moverect(VTermRect dest, VTermRect src, void* user) {
+    static_cast<Terminal*>(user)->move_cells(dest.start_row, dest.start_col, src.start_row,
+                                             src.start_col, dest.end_row - dest.start_row,
+                                             dest.end_col - dest.start_col);
+    return 1;
+  }
   static int movecursor(VTermPos pos, VTermPos, int, void* user) {
     static_cast<Terminal*>(user)->adapter_.set_cursor(pos.row, pos.col);
     return 1;
@@ -107,7 +113,7 @@ struct TerminalCallbacks {
 
 namespace {
 const VTermScreenCallbacks kScreenCallbacks = {
-    &TerminalCallbacks::damage, nullptr, &TerminalCallbacks::movecursor,
+    &TerminalCallbacks::damage, &TerminalCallbacks::moverect, &TerminalCallbacks::movecursor,
     &TerminalCallbacks::settermprop, &TerminalCallbacks::bell, nullptr, nullptr, nullptr};
 }  // namespace
 
@@ -178,6 +184,22 @@ void Terminal::copy_cells(int start_row, int end_row, int start_col, int end_col
                                    cell.attrs.bold, cell.attrs.reverse);
       adapter_.set_text_cell(r, c, ch, attr);
     }
+  }
+}
+
+// A scroll moves what the screen already shows: the cells are moved as
+// they are, and only the rows or columns it uncovers come back as damage.
+void Terminal::move_cells(int to_row, int to_col, int from_row, int from_col, int rows, int cols) {
+  if (rows <= 0 || cols <= 0 || cols > kColumns) return;
+  // Rows in the order that reads each before it is overwritten; a row at a
+  // time through a copy, so that overlapping columns are safe too.
+  const bool up = to_row <= from_row;
+  Adapter::TextCell row[kColumns];
+  for (int i = 0; i < rows; ++i) {
+    const int r = up ? i : rows - 1 - i;
+    for (int c = 0; c < cols; ++c) row[c] = adapter_.text_cell(from_row + r, from_col + c);
+    for (int c = 0; c < cols; ++c)
+      adapter_.set_text_cell(to_row + r, to_col + c, row[c].ch, row[c].attr);
   }
 }
 

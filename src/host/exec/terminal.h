@@ -58,6 +58,7 @@ class Terminal {
  private:
   friend struct TerminalCallbacks;
   void copy_cells(int start_row, int end_row, int start_col, int end_col);
+  void move_cells(int to_row, int to_col, int from_row, int from_col, int rows, int cols);
   void seed_from_adapter();
 
   Adapter& adapter_;
