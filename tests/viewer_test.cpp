@@ -89,6 +89,24 @@ TEST_F(ViewerTest, FileBecomesOneLinePerLfWithoutCrAndEndsAtCtrlZ) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// The file is read in blocks of 4 KiB: lines, CR LF pairs and the Ctrl-Z
+// that ends the text fall on their edges, and a line is longer than three.
+TEST_F(ViewerTest, LinesAcrossTheReadBlocksComeOutWhole) {
+  const std::vector<std::string> want{
+      std::string(4094, 'a'),         // its CR LF ends the first block
+      std::string(4095, 'b'),         // its CR ends the second, the LF starts the third
+      "",                             //
+      std::string(13000, 'c'),        // over four blocks
+      std::string(3377, 'd') + "e"};  // "\r\r" inside; the Ctrl-Z opens the seventh block
+  const std::string content = want[0] + "\r\n" + want[1] + "\r\n\n" + want[3] + "\r\n" +
+                              std::string(3377, 'd') + "\r\re\x1A\nnot shown\n";
+  ASSERT_EQ(content.find('\x1A'), 6u * 4096);
+  Window* w = view(content);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(lines(w), want);
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(ViewerTest, WindowTitleAndControlsFollowTheList) {
   Window* w = view("x");
   ASSERT_NE(w, nullptr);

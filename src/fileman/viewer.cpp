@@ -6,6 +6,7 @@
 #include "fileman/viewer.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/events.h"
 #include "core/keys.h"
@@ -67,42 +68,99 @@ void release_lines(Widget& list, uint32_t count) {
   list.count = 0;
 }
 
-// Reads bytes up to and including an LF, or to the end; the last byte read.
-int skip_line(DosFile* file) {
-  int c;
-  do c = dos_fgetc(file);
-  while (c != '\n' && c != DOS_EOF);
-  return c;
+// The file is read in blocks of its raw bytes, and the text-mode rules
+// applied here: every CR is dropped and a Ctrl-Z ends the text. Positions
+// count raw bytes, as in the file.
+constexpr size_t BLOCK = 4096;
+constexpr char CTRL_Z = 0x1A;
+
+// One block of the file, where it lies in it, and what the text rules need
+// of it: where a Ctrl-Z stops the text, and whether it holds a CR at all.
+struct Block {
+  DosFile* file;
+  long start = 0;        // the file offset of bytes[0]
+  size_t size = 0;       // how many bytes were read there
+  size_t text = 0;       // how many of them come before a Ctrl-Z
+  bool has_cr = false;
+  char bytes[BLOCK];
+
+  // Makes `offset` lie in the block unless the file ends there; false at
+  // the end.
+  bool reach(long offset) {
+    if (offset >= start && offset < start + static_cast<long>(size)) return true;
+    if (offset != start + static_cast<long>(size) && dos_fseek(file, offset, 0) != 0) return false;
+    start = offset;
+    size = dos_fread(bytes, 1, BLOCK, file);
+    const auto* z = static_cast<const char*>(std::memchr(bytes, CTRL_Z, size));
+    text = z ? static_cast<size_t>(z - bytes) : size;
+    has_cr = std::memchr(bytes, '\r', text) != nullptr;
+    return size > 0;
+  }
+  long end() const { return start + static_cast<long>(size); }
+  const char* at(long offset) const { return bytes + (offset - start); }
+};
+
+// The end of the line that starts at `p`: the position after its LF, or
+// that of the Ctrl-Z or the end of the file that ends the text (`last`).
+long line_end(Block& b, long p, bool* last) {
+  for (long at = p;; at = b.end()) {
+    if (!b.reach(at)) {
+      *last = true;
+      return at;
+    }
+    const char* from = b.at(at);
+    const char* text_end = b.bytes + b.text;
+    if (const auto* lf = static_cast<const char*>(std::memchr(from, '\n', static_cast<size_t>(text_end - from)))) {
+      *last = false;
+      return b.start + (lf - b.bytes) + 1;
+    }
+    if (b.text < b.size) {
+      *last = true;
+      return b.start + static_cast<long>(b.text);
+    }
+  }
 }
 
-// Copies the line at the current position into `block` (room for `size`
-// bytes), without its LF; the last byte read.
-int copy_line(DosFile* file, char* block, long size) {
-  long n = 0;
-  int c;
-  while ((c = dos_fgetc(file)) != DOS_EOF && c != '\n')
-    if (n < size - 1) block[n++] = static_cast<char>(c);
-  block[n] = '\0';
-  return c;
+// Copies the text of [p, q) into `out` without its CRs; the count copied.
+size_t copy_text(Block& b, long p, long q, char* out) {
+  size_t n = 0;
+  for (long at = p; at < q && b.reach(at); at = b.end()) {
+    const char* from = b.at(at);
+    const char* to = q < b.end() ? b.at(q) : b.bytes + b.size;
+    if (!b.has_cr) {
+      std::memcpy(out + n, from, static_cast<size_t>(to - from));
+      n += static_cast<size_t>(to - from);
+      continue;
+    }
+    for (const char* cr; from < to; from = cr + 1) {
+      cr = static_cast<const char*>(std::memchr(from, '\r', static_cast<size_t>(to - from)));
+      if (!cr) cr = to;
+      std::memcpy(out + n, from, static_cast<size_t>(cr - from));
+      n += static_cast<size_t>(cr - from);
+    }
+  }
+  return n;
 }
 
-// One far block per line, measured by a first read and filled by a second.
-// `lines` is the table's length; a file that grew since it was counted
-// stops there.
+// One far block per line, of the line's raw size plus one: room for its
+// characters and the terminator. `lines` is the table's length; a file that
+// grew since it was counted stops there.
 bool read_lines(DosFile* file, Widget& list, uint32_t lines) {
+  Block b{file};
+  long p = 0;
   for (uint32_t i = 0; i < lines; ++i) {
-    const long p = dos_ftell(file);
-    const int end = skip_line(file);
-    const long q = dos_ftell(file);
-    const long size = q > p ? q - p + 1 : 1;
+    bool last = false;
+    const long q = line_end(b, p, &last);
+    const long size = q - p + 1;
     char* block = static_cast<char*>(far_alloc(static_cast<size_t>(size)));
     if (!block) {
       release_lines(list, i);
       return false;
     }
     list.far_items[i] = linear_address(block);
-    dos_fseek(file, p, 0);
-    if (copy_line(file, block, size) == DOS_EOF || end == DOS_EOF) break;
+    block[copy_text(b, p, last ? q : q - 1, block)] = '\0';  // the LF is not stored
+    if (last) break;
+    p = q;
   }
   return true;
 }
@@ -141,7 +199,7 @@ Window* viewer_open(const char* name, const char* path) {
 }
 
 bool viewer_load(const char* path, Widget* list, Window* window) {
-  DosFile* file = dos_fopen(path, "r");
+  DosFile* file = dos_fopen(path, "rb");
   if (!file) return false;
   const uint32_t n = count_lines(file);
   if (n > MAX_VIEW_LINES) {
@@ -168,9 +226,15 @@ bool viewer_load(const char* path, Widget* list, Window* window) {
 
 uint32_t count_lines(DosFile* file) {
   uint32_t n = 0;
-  int c;
-  while ((c = dos_fgetc(file)) != DOS_EOF)
-    if (c == '\n') ++n;
+  char bytes[BLOCK];
+  for (size_t got; (got = dos_fread(bytes, 1, sizeof bytes, file)) > 0;) {
+    const auto* z = static_cast<const char*>(std::memchr(bytes, CTRL_Z, got));
+    const char* end = z ? z : bytes + got;
+    for (const char* lf = bytes; (lf = static_cast<const char*>(std::memchr(lf, '\n', static_cast<size_t>(end - lf))));
+         ++lf)
+      ++n;
+    if (z) break;
+  }
   dos_rewind(file);
   return n;
 }
