@@ -14,6 +14,23 @@ median_ns() {
   done
   sort -n "$work/times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
 }
+# median_ns_after PREP CMD...: the same, with PREP run untimed before each
+# run (to undo what the run before left).
+median_ns_after() {
+  prep=$1
+  shift
+  i=0
+  : >"$work/times"
+  while [ "$i" -lt "$runs" ]; do
+    $prep
+    t0=$(now_ns)
+    "$@" >/dev/null 2>&1
+    t1=$(now_ns)
+    echo $((t1 - t0)) >>"$work/times"
+    i=$((i + 1))
+  done
+  sort -n "$work/times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
 # sandbox_home: HOME and the XDG directories in $work/home, away from the
 # user's own. The program gets --drive C=$work besides: the default C: is
 # the host root.
