@@ -299,9 +299,9 @@ int DosKernel::fgetc(DosFile* file) {
   // The common case first: the stream read last, with a byte in its buffer
   // that text mode passes as it is (asked in this order, the mode is rarely
   // looked at).
-  if (file == reader_ && file->next < file->limit) {
+  if (file == reader_ && file->next < file->limit) [[likely]] {
     const int c = *file->next;
-    if ((c != '\r' && c != kCtrlZ) || !file->text) {
+    if ((c != '\r' && c != kCtrlZ) || !file->text) [[likely]] {
       ++file->next;
       return c;
     }
@@ -376,7 +376,7 @@ int DosKernel::fputc(int c, DosFile* file) {
   // The common case first: the stream written last, with room in its
   // buffer, and a byte that text mode passes as it is.
   const auto byte = static_cast<unsigned char>(c);
-  if (file == writer_ && file->next < file->limit && (byte != '\n' || !file->text)) {
+  if (file == writer_ && file->next < file->limit && (byte != '\n' || !file->text)) [[likely]] {
     *file->next++ = byte;
     return byte;
   }
