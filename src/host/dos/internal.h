@@ -15,8 +15,11 @@
 // Its buffer either reads or writes (see streams.cpp): reading, [next,
 // limit) are the file's bytes not yet handed out; writing, [buffer, next)
 // wait to be written and limit is the buffer's end. The file position is
-// `begin` plus next's place in the buffer either way.
-struct DosFile {
+// `begin` plus next's place in the buffer either way. Its first fields are
+// one cache line: fgetc and fputc read and write them on every call, and a
+// stream whose fields straddled two lines made a 1 GiB paste take half as
+// long again.
+struct alignas(64) DosFile {
   int fd = -1;
   std::unique_ptr<unsigned char[]> buffer;
   size_t capacity = 0;
