@@ -15,7 +15,7 @@
 #        (defaults: 10000 entries for the first page, 10000 for paging,
 #        100000 for memory)
 set -u
-binary=$1
+binary=$(realpath "$1")  # the runs start in their own directory
 runtime=$2
 entries=${3:-10000}
 paged=${4:-10000}

@@ -7,7 +7,7 @@
 #
 # usage: measure_viewer.sh ORVANDEL RUNTIME_DIR [LINES [RUNS]]
 set -u
-binary=$1
+binary=$(realpath "$1")  # the runs start in their own directory
 runtime=$2
 lines=${3:-16000}
 runs=${4:-5}
