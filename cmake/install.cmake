@@ -6,6 +6,11 @@ include(GNUInstallDirs)
 set(ORVANDEL_SHARE ${CMAKE_INSTALL_DATADIR}/orvandel)
 
 install(TARGETS orvandel orvandelf RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The window module, where the installed program looks for it (relative to
+# its own directory: ORVANDEL_MODULE_DIR_FROM_BIN).
+if(TARGET orvandel_sdl)
+  install(TARGETS orvandel_sdl LIBRARY DESTINATION ${ORVANDEL_MODULE_INSTALL_DIR})
+endif()
 
 # Whatever the build laid out in the runtime directory, except the user's
 # files: those come from the sources, since a run in the build tree may have

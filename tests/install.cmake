@@ -25,3 +25,15 @@ add_test(NAME install_copyright_names_every_font_source
           ${CMAKE_SOURCE_DIR}/docs/FONTS.md ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt)
 # Both install the build tree; one at a time.
 set_tests_properties(install_per_user_runtime install_debian_package PROPERTIES RESOURCE_LOCK orvandel_install)
+
+# Where the program finds its window module.
+if(TARGET orvandel_sdl)
+  file(RELATIVE_PATH module_dir /${CMAKE_INSTALL_BINDIR} /${ORVANDEL_MODULE_INSTALL_DIR})
+  foreach(program orvandel orvandelf)
+    add_test(NAME install_window_module_${program}
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DMODULE=$<TARGET_FILE:orvandel_sdl>
+              -DMODULE_DIR=${module_dir} -DRUNTIME=${ORVANDEL_RUNTIME_DIR}
+              -DWORK=${CMAKE_CURRENT_BINARY_DIR}/window-module-${program}
+              -P ${E2E_DIR}/window_module_check.cmake)
+  endforeach()
+endif()

@@ -36,12 +36,27 @@ class Frontend {
 };
 
 std::unique_ptr<Frontend> make_headless_frontend();
-// The SDL2 window; null when no display can be opened.
-std::unique_ptr<Frontend> make_sdl_frontend(const Options& options);
+
+// The SDL2 window lives in a module of its own (orvandel-sdl.so), loaded
+// here only when a window is asked for, so that a headless run and the
+// companions load none of SDL's libraries. Null when no display can be
+// opened; null with `error` set when the module cannot be found or loaded.
+// The module is looked for beside the program (the build tree), then in
+// the installed library directory relative to it.
+std::unique_ptr<Frontend> load_window_frontend(const Options& options, std::string* error);
+
+// The module's entry point: the SDL2 window, or null without a display.
+using WindowFrontendEntry = Frontend* (*)(const Options& options);
+inline constexpr const char* kWindowFrontendEntry = "orvandel_window_frontend";
+inline constexpr const char* kWindowFrontendModule = "orvandel-sdl.so";
+
 // Why a windowed start failed, in a message window of its own titled
-// kStartErrorTitle; returns once the person has closed it. False when no
-// window could be shown (no display).
+// kStartErrorTitle (through the window module); returns once the person has
+// closed it. False when no window could be shown (no display, no module).
 bool show_start_error(const std::string& message);
-constexpr const char* kStartErrorTitle = "Orvandel cannot start";
+inline constexpr const char* kStartErrorTitle = "Orvandel cannot start";
+// The module's entry point for that window.
+using StartErrorEntry = bool (*)(const std::string& message);
+inline constexpr const char* kStartErrorEntry = "orvandel_show_start_error";
 
 }  // namespace host

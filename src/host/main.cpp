@@ -65,8 +65,12 @@ int main(int argc, char** argv) {
   }
 #ifdef ORVANDEL_WITH_SDL
   if (!options.headless) {
-    if (auto window = host::make_sdl_frontend(options)) {
+    std::string error;
+    if (auto window = host::load_window_frontend(options, &error)) {
       machine->set_frontend(std::move(window));
+    } else if (!error.empty()) {
+      std::fprintf(stderr, "orvandel: %s\n", error.c_str());
+      return 2;
     } else {
       std::fprintf(stderr, "orvandel: no display could be opened; running headless\n");
     }

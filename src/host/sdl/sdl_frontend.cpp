@@ -13,6 +13,8 @@
 #include <SDL2/SDL.h>
 
 #include <atomic>
+#include <memory>
+#include <type_traits>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -505,6 +507,8 @@ void SdlFrontend::present(Adapter& adapter) {
 
 }  // namespace
 
+namespace {
+
 std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -550,4 +554,13 @@ std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
   return frontend;
 }
 
+}  // namespace
+
 }  // namespace host
+
+// What the program looks up once it has loaded this module.
+extern "C" __attribute__((visibility("default"))) host::Frontend* orvandel_window_frontend(
+    const host::Options& options) {
+  static_assert(std::is_same_v<decltype(&orvandel_window_frontend), host::WindowFrontendEntry>);
+  return host::make_sdl_frontend(options).release();
+}
