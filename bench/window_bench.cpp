@@ -16,6 +16,7 @@
 #include "gfx/video.h"
 #include "host/frontend.h"
 #include "host/machine.h"
+#include "host/sdl/sdl_frontend.h"
 #include "host/video/adapter.h"
 #include "scratch_machine.h"
 

@@ -25,6 +25,7 @@
 #include "host/keyboard.h"
 #include "host/machine.h"
 #include "host/mouse.h"
+#include "host/sdl/sdl_frontend.h"
 #include "host/sdl/sdl_geometry.h"
 #include "host/sdl/sdl_input_fd.h"
 #include "host/sdl/sdl_keymap.h"
@@ -507,8 +508,6 @@ void SdlFrontend::present(Adapter& adapter) {
 
 }  // namespace
 
-namespace {
-
 std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
   SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -553,8 +552,6 @@ std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
   if (options.fullscreen) frontend->toggle_fullscreen();
   return frontend;
 }
-
-}  // namespace
 
 }  // namespace host
 
