@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <ctime>
+#include <cctype>
 #include <charconv>
 #include <cstring>
+#include <ctime>
 #include <map>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace host {
 namespace {
@@ -29,53 +30,156 @@ bool valid_field(std::string_view field, size_t max, bool allow_wildcards) {
   return true;
 }
 
-// A host name's characters made fit for an alias field: upper case, with
-// characters DOS cannot hold replaced by '_' and spaces and dots dropped.
-std::string alias_field(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (c == ' ' || c == '.') continue;
-    out += is_name_char(c) ? static_cast<char>(std::toupper(c)) : '_';
-  }
-  return out;
-}
-
 bool is_program_extension(std::string_view ext) { return ext == "COM" || ext == "EXE" || ext == "BAT"; }
 
-// An alias's extension: the host extension's first three characters, except
-// that an extension which is not a program's never becomes one (a document
-// "notes.batch" would otherwise be NOTES~1.BAT, and Open would run its lines
-// as commands): its last character is then '_' (NOTES~1.BA_).
-std::string alias_extension(std::string_view host_ext) {
-  std::string ext = alias_field(host_ext).substr(0, 3);
-  if (is_program_extension(ext) && !is_program_extension(upper_ascii(host_ext))) ext.back() = '_';
-  return ext;
+// DOS names are at most 12 characters ("NAME8.EXT"): one packs into two
+// words, big-endian and padded with zero bytes, so that comparing keys
+// orders them as the strings sort.
+struct Key {
+  uint64_t hi = 0, lo = 0;
+  bool operator==(const Key&) const = default;
+  bool operator<(const Key& o) const { return hi != o.hi ? hi < o.hi : lo < o.lo; }
+};
+constexpr size_t kKeyBytes = 16;
+
+uint64_t big_endian(const unsigned char* b) {
+  uint64_t v = 0;
+  for (int i = 0; i < 8; ++i) v = v << 8 | b[i];
+  return v;
 }
 
-// `next` remembers, per name and extension, the number to try first, so a
-// directory of thousands of similar long names is not numbered in O(n^2).
-std::string make_alias(const HostName& host, const std::unordered_set<std::string>& taken,
-                       std::map<std::string, unsigned>& next) {
-  std::string_view name = host.name;
-  while (!name.empty() && name.front() == '.') name.remove_prefix(1);
-  std::string base, ext;
-  size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) {
-    base = alias_field(name.substr(0, dot));
-    ext = alias_extension(name.substr(dot + 1));
-  } else {
-    base = alias_field(name);
-    if (host.is_executable && !host.is_dir) ext = "EXE";
-  }
-  if (base.empty()) base = "_";
-  unsigned& n = next[base.substr(0, 6) + "." + ext];
-  for (n = std::max(n, 1u);; ++n) {
-    std::string tail = "~" + std::to_string(n);
-    std::string candidate = base.substr(0, 8 - tail.size()) + tail;
-    if (!ext.empty()) candidate += "." + ext;
-    if (!taken.count(candidate)) return candidate;
-  }
+// Only for names of up to kKeyBytes characters.
+Key key_of(std::string_view name) {
+  unsigned char b[kKeyBytes] = {};
+  std::memcpy(b, name.data(), name.size());
+  return {big_endian(b), big_endian(b + 8)};
 }
+
+// The DOS names taken in one directory: open addressing over packed keys, no
+// allocation per name. A longer name can never equal a DOS name we give, so
+// it is neither kept nor found.
+class TakenNames {
+ public:
+  explicit TakenNames(size_t expected) {
+    size_t capacity = 64;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.resize(capacity);
+    mask_ = capacity - 1;
+  }
+  bool contains(std::string_view name) const {
+    if (name.empty() || name.size() > kKeyBytes) return false;
+    const Key k = key_of(name);
+    for (size_t i = slot(k);; i = (i + 1) & mask_) {
+      if (slots_[i] == k) return true;
+      if (slots_[i] == Key{}) return false;
+    }
+  }
+  void insert(std::string_view name) {
+    if (name.empty() || name.size() > kKeyBytes) return;
+    if ((size_ + 1) * 2 > slots_.size()) grow();
+    const Key k = key_of(name);
+    size_t i = slot(k);
+    while (!(slots_[i] == Key{})) {
+      if (slots_[i] == k) return;
+      i = (i + 1) & mask_;
+    }
+    slots_[i] = k;
+    ++size_;
+  }
+
+ private:
+  size_t slot(const Key& k) const {
+    uint64_t h = k.hi * 0x9E3779B97F4A7C15ull ^ k.lo * 0xC2B2AE3D27D4EB4Full;
+    return static_cast<size_t>(h ^ h >> 32) & mask_;
+  }
+  void grow() {
+    std::vector<Key> old;
+    old.swap(slots_);
+    slots_.resize(old.size() * 2);
+    mask_ = slots_.size() - 1;
+    size_ = 0;
+    for (const Key& k : old) {
+      if (k == Key{}) continue;
+      size_t i = slot(k);
+      while (!(slots_[i] == Key{})) i = (i + 1) & mask_;
+      slots_[i] = k;
+      ++size_;
+    }
+  }
+
+  std::vector<Key> slots_;
+  size_t mask_ = 0, size_ = 0;
+};
+
+struct KeyHash {
+  size_t operator()(const Key& k) const { return std::hash<uint64_t>{}(k.hi * 31 + k.lo); }
+};
+
+bool is_upper_program_extension(std::string_view host_ext) {
+  if (host_ext.size() != 3) return false;
+  char up[3];
+  for (int i = 0; i < 3; ++i) up[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(host_ext[i])));
+  return is_program_extension(std::string_view(up, 3));
+}
+
+// Makes aliases without an allocation per name: the fields and the
+// candidate are built in buffers kept from one name to the next. `next`
+// remembers, per name and extension, the number to try first, so a
+// directory of thousands of similar long names is not numbered in O(n^2).
+class AliasMaker {
+ public:
+  std::string make(const HostName& host, const TakenNames& taken) {
+    std::string_view name = host.name;
+    while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+    ext_.clear();
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) {
+      field(name.substr(0, dot), &base_);
+      // The host extension's first three characters, except that one which
+      // is not a program's never becomes one (a document "notes.batch"
+      // would otherwise be NOTES~1.BAT, and Open would run its lines as
+      // commands): its last character is then '_' (NOTES~1.BA_).
+      field(name.substr(dot + 1), &ext_);
+      if (ext_.size() > 3) ext_.resize(3);
+      if (is_program_extension(ext_) && !is_upper_program_extension(name.substr(dot + 1))) ext_.back() = '_';
+    } else {
+      field(name, &base_);
+      if (host.is_executable && !host.is_dir) ext_ = "EXE";
+    }
+    if (base_.empty()) base_ = "_";
+    group_.assign(base_, 0, 6);
+    group_ += '.';
+    group_ += ext_;
+    unsigned& n = next_[key_of(group_)];
+    for (n = std::max(n, 1u);; ++n) {
+      char tail[16];
+      tail[0] = '~';
+      const auto digits = std::to_chars(tail + 1, tail + sizeof tail, n);
+      const size_t tail_size = static_cast<size_t>(digits.ptr - tail);
+      candidate_.assign(base_, 0, 8 - tail_size);
+      candidate_.append(tail, tail_size);
+      if (!ext_.empty()) {
+        candidate_ += '.';
+        candidate_ += ext_;
+      }
+      if (!taken.contains(candidate_)) return candidate_;
+    }
+  }
+
+ private:
+  // A host name's characters made fit for an alias field: upper case, with
+  // characters DOS cannot hold replaced by '_' and spaces and dots dropped.
+  static void field(std::string_view text, std::string* out) {
+    out->clear();
+    for (unsigned char c : text) {
+      if (c == ' ' || c == '.') continue;
+      *out += is_name_char(c) ? static_cast<char>(std::toupper(c)) : '_';
+    }
+  }
+
+  std::string base_, ext_, group_, candidate_;
+  std::unordered_map<Key, unsigned, KeyHash> next_;
+};
 
 }  // namespace
 
@@ -115,64 +219,93 @@ std::optional<std::string> dos_component(std::string_view component, bool allow_
   return keep_case == KeepCase::kYes ? out : upper_ascii(out);
 }
 
+// The work is done on indices into `names`, so that no host name moves
+// until each has its DOS name; the order of the steps is what decides who
+// keeps a name two could have.
 std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const HandedOut* handed_out) {
-  std::sort(names.begin(), names.end(),
-            [](const HostName& a, const HostName& b) { return a.name < b.name; });
-  std::unordered_set<std::string> taken(names.size() * 2);
-  std::vector<NamedEntry> out;
-  std::vector<const HostName*> fresh;
+  const auto by_name = [&](uint32_t a, uint32_t b) { return names[a].name < names[b].name; };
+  std::vector<uint32_t> order(names.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), by_name);
+  TakenNames taken(names.size() + (handed_out ? handed_out->size() : 0));
+  std::vector<std::string> dos(names.size());
+  std::vector<uint32_t> fresh;
+  fresh.reserve(names.size());
   if (handed_out) {
     // Aliases stay reserved even when their entry is gone; a plain 8.3 name
     // is free again once its owner has left, since it names itself.
     for (const auto& [host_name, dos_name] : *handed_out)
       if (dos_name != upper_ascii(host_name)) taken.insert(dos_name);
-    for (const HostName& h : names) {
-      auto it = handed_out->find(h.name);
-      bool alias = it != handed_out->end() && it->second != upper_ascii(h.name);
-      if (it != handed_out->end() && (alias || !taken.count(it->second))) {
+    for (uint32_t i : order) {
+      auto it = handed_out->find(names[i].name);
+      bool alias = it != handed_out->end() && it->second != upper_ascii(names[i].name);
+      if (it != handed_out->end() && (alias || !taken.contains(it->second))) {
         taken.insert(it->second);
-        out.push_back({h.name, it->second, h.is_dir});
+        dos[i] = it->second;
       } else {
-        fresh.push_back(&h);
+        fresh.push_back(i);
       }
     }
   } else {
-    for (const HostName& h : names) fresh.push_back(&h);
+    fresh = order;
   }
-  std::vector<const HostName*> exe, rest;
-  for (const HostName* hp : fresh) {
-    const HostName& h = *hp;
-    bool plain_executable = h.is_executable && !h.is_dir && h.name.find('.') == std::string::npos;
-    std::string upper = upper_ascii(h.name);
+  std::vector<uint32_t> exe, rest;
+  for (uint32_t i : fresh) {
+    const HostName& h = names[i];
+    const bool plain_executable = h.is_executable && !h.is_dir && h.name.find('.') == std::string::npos;
     if (plain_executable && is_valid_83(h.name)) {
-      exe.push_back(&h);
-    } else if (!plain_executable && is_valid_83(h.name) && !taken.count(upper)) {
-      taken.insert(upper);
-      out.push_back({h.name, upper, h.is_dir});
+      exe.push_back(i);
+    } else if (!plain_executable && is_valid_83(h.name)) {
+      std::string upper = upper_ascii(h.name);
+      if (taken.contains(upper)) {
+        rest.push_back(i);
+      } else {
+        taken.insert(upper);
+        dos[i] = std::move(upper);
+      }
     } else {
-      rest.push_back(&h);
+      rest.push_back(i);
     }
   }
   // Extension-less host programs are listed as NAME.EXE, after the names
   // that are already valid, so a real TOOL.EXE keeps its own name.
-  for (const HostName* h : exe) {
-    std::string upper = upper_ascii(h->name) + ".EXE";
-    if (taken.count(upper)) {
-      rest.push_back(h);
+  for (uint32_t i : exe) {
+    std::string upper = upper_ascii(names[i].name) + ".EXE";
+    if (taken.contains(upper)) {
+      rest.push_back(i);
       continue;
     }
     taken.insert(upper);
-    out.push_back({h->name, upper, false});
+    dos[i] = std::move(upper);
   }
-  std::sort(rest.begin(), rest.end(), [](const HostName* a, const HostName* b) { return a->name < b->name; });
-  std::map<std::string, unsigned> next;
-  for (const HostName* h : rest) {
-    std::string alias = make_alias(*h, taken, next);
-    taken.insert(alias);
-    out.push_back({h->name, alias, h->is_dir});
+  std::sort(rest.begin(), rest.end(), by_name);
+  AliasMaker aliases;
+  for (uint32_t i : rest) {
+    dos[i] = aliases.make(names[i], taken);
+    taken.insert(dos[i]);
   }
-  std::sort(out.begin(), out.end(),
-            [](const NamedEntry& a, const NamedEntry& b) { return a.dos_name < b.dos_name; });
+  // Sorted by DOS name through packed keys, the names moved once.
+  struct Ordered {
+    Key key;
+    uint32_t index;
+  };
+  std::vector<Ordered> sorted;
+  sorted.reserve(names.size());
+  bool packed = true;
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    packed = packed && dos[i].size() <= kKeyBytes;
+    sorted.push_back({packed ? key_of(dos[i]) : Key{}, i});
+  }
+  if (packed) {
+    std::sort(sorted.begin(), sorted.end(), [](const Ordered& a, const Ordered& b) { return a.key < b.key; });
+  } else {
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const Ordered& a, const Ordered& b) { return dos[a.index] < dos[b.index]; });
+  }
+  std::vector<NamedEntry> out;
+  out.reserve(names.size());
+  for (const Ordered& o : sorted)
+    out.push_back({std::move(names[o.index].name), std::move(dos[o.index]), names[o.index].is_dir});
   return out;
 }
 
