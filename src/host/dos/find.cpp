@@ -92,20 +92,27 @@ uint8_t dos_attributes(mode_t mode, const char* name, Writable writable) {
   return a;
 }
 
-void fill(FindRecord* r, const DirListing::Entry& e, const std::string& name) {
+static_assert(sizeof(DirListing::RecordName::text) == sizeof(FindRecord::name));
+
+DirListing::RecordName record_name(std::string_view name) {
+  DirListing::RecordName n{};
+  std::memcpy(n.text, name.data(), std::min(name.size(), sizeof n.text - 1));
+  return n;
+}
+
+void fill(FindRecord* r, const DirListing::Entry& e, const DirListing::RecordName& name) {
   r->attributes = e.attributes;
   r->time = e.time;
   r->date = e.date;
   r->size = e.size;
-  std::memset(r->name, 0, sizeof r->name);
-  std::memcpy(r->name, name.data(), std::min(name.size(), sizeof r->name - 1));
+  std::memcpy(r->name, name.text, sizeof r->name);
 }
 
 int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
 // A DOS name in the 11-character form patterns are matched against, as
 // fcb_matches makes it.
-void fcb_form(const std::string& dos_name, char out[11]) {
+void fcb_form(std::string_view dos_name, char out[11]) {
   std::memset(out, ' ', 11);
   if (dos_name == "." || dos_name == "..") {
     std::memcpy(out, dos_name.data(), dos_name.size());
@@ -201,13 +208,11 @@ const DirListing::Entry& at(const SearchState& s, size_t position) {
   return position < 2 ? s.listing->dots : s.listing->entries[position - 2];
 }
 
-// The DOS name at a position: the dots, the label of a volume search, or
-// the name table's.
-const std::string& name_at(const SearchState& s, size_t position) {
-  static const std::string kDots[2] = {".", ".."};
-  if (position < 2) return kDots[position];
-  const DirListing& l = *s.listing;
-  return l.table ? l.table->entries[l.entries[position - 2].index].dos_name : l.label;
+// The DOS name at a position: the dots, or the listing's (the name table's,
+// or the label of a volume search).
+const DirListing::RecordName& name_at(const SearchState& s, size_t position) {
+  static constexpr DirListing::RecordName kDots[2] = {{"."}, {".."}};
+  return position < 2 ? kDots[position] : s.listing->names[position - 2];
 }
 
 // Asks the host about every entry of the name table, in table order; an
@@ -267,7 +272,8 @@ bool matches(const SearchState& s, size_t position) {
   if ((at(s, position).attributes & kAttrMatchBits) & ~s.mask) return false;
   if (s.match_all) return true;
   char fcb[11];
-  fcb_form(name_at(s, position), fcb);
+  const char* name = name_at(s, position).text;
+  fcb_form(std::string_view(name, ::strnlen(name, sizeof DirListing::RecordName::text)), fcb);
   for (int i = 0; i < 11; ++i)
     if (s.pattern.field[i] != '?' && s.pattern.field[i] != fcb[i]) return false;
   return true;
@@ -275,10 +281,10 @@ bool matches(const SearchState& s, size_t position) {
 
 // The position of the first match at or after `from`; past the end when
 // there is none.
-size_t next_match(const SearchState& s, size_t from) {
-  const size_t end = s.listing->entries.size() + 2;
+inline size_t next_match(const SearchState& s, size_t from) {
+  if (s.takes_all && from >= 2) [[likely]] return std::min(from, s.end);
   if (from < 2 && !s.dots) from = 2;
-  while (from < end && !matches(s, from)) ++from;
+  while (from < s.end && !matches(s, from)) ++from;
   return from;
 }
 
@@ -352,6 +358,11 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
   if (dir < 0) return nullptr;
   probe_entries(EntryProbe(dir), *table, &l->entries);
   ::close(dir);
+  l->names.reserve(l->entries.size());
+  for (const DirListing::Entry& e : l->entries) {
+    l->names.push_back(record_name(table->entries[e.index].dos_name));
+    l->match_bits |= e.attributes & kAttrMatchBits;
+  }
   // Reading a large directory leaves megabytes of freed scratch (the host's
   // names, the sets that made the aliases) in the heap: give them back.
   if (l->entries.size() >= kTrimEntries) ::malloc_trim(0);
@@ -383,8 +394,10 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
     // A volume label is only found when asked for alone, and only in a root.
     std::string label = volume_label(drives_[r.drive].host_root, r.drive);
     auto l = std::make_shared<DirListing>();
-    l->label = label;
-    if (in_root && fcb_matches(*fcb, label)) l->entries.push_back(entry(0, ATTR_VOLUME, nullptr));
+    if (in_root && fcb_matches(*fcb, label)) {
+      l->entries.push_back(entry(0, ATTR_VOLUME, nullptr));
+      l->names.push_back(record_name(label));
+    }
     search->listing = std::move(l);
     search->mask = ATTR_VOLUME;
     search->match_all = true;  // matched already
@@ -392,9 +405,11 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
     search->listing = listing(r.host_parent, table);
     if (!search->listing) return fail(DOSERR_PATH_NOT_FOUND);
     search->dots = !in_root && (mask & ATTR_DIRECTORY);
+    search->takes_all = search->match_all && !(search->listing->match_bits & ~mask);
   }
+  search->end = search->listing->entries.size() + 2;
   const size_t first = next_match(*search, 0);
-  if (first >= search->listing->entries.size() + 2)
+  if (first >= search->end)
     return fail(fcb->has_wildcards ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND);
 
   search->id = next_search_id_++;
@@ -402,7 +417,7 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
   fill(dta_, at(*search, first), name_at(*search, first));
   search->next = next_match(*search, first + 1);
   store_state(dta_, r.drive, *fcb, mask, 1, search->id);
-  if (search->next < search->listing->entries.size() + 2) {
+  if (search->next < search->end) {
     if (searches_.size() >= kMaxSearches) searches_.erase(searches_.begin());  // the oldest
     searches_.push_back(std::move(search));
   }
@@ -415,15 +430,21 @@ uint16_t DosKernel::find_next() {
   if (std::memcmp(state.mark, kMark, sizeof kMark) != 0) return fail(DOSERR_NO_MORE_FILES);
   const uint32_t id = state.id;
   // The search going on is nearly always the newest.
-  auto it = std::find_if(searches_.rbegin(), searches_.rend(),
-                         [id](const std::unique_ptr<Search>& s) { return s->id == id; });
-  if (it == searches_.rend()) return fail(DOSERR_NO_MORE_FILES);
+  auto it = searches_.end();
+  if (!searches_.empty() && searches_.back()->id == id) {
+    it = std::prev(searches_.end());
+  } else {
+    auto newest = std::find_if(searches_.rbegin(), searches_.rend(),
+                               [id](const std::unique_ptr<Search>& s) { return s->id == id; });
+    if (newest == searches_.rend()) return fail(DOSERR_NO_MORE_FILES);
+    it = std::next(newest).base();
+  }
   Search& s = **it;
   fill(r, at(s, s.next), name_at(s, s.next));
   s.next = next_match(s, s.next + 1);
   state.given = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
   write_state(r, state);
-  if (s.next >= s.listing->entries.size() + 2) searches_.erase(std::next(it).base());  // nothing more to give
+  if (s.next >= s.end) searches_.erase(it);  // nothing more to give
   return 0;
 }
 

@@ -75,9 +75,15 @@ struct DirListing {
     uint8_t attributes;
   };
   std::vector<Entry> entries;  // in name-table order
+  // Each entry's DOS name as a find record holds it (NUL-padded), beside
+  // `entries` (the volume label's for a search that asks for it): a
+  // find-next copies it without reaching into the table.
+  struct RecordName {
+    char text[13];
+  };
+  std::vector<RecordName> names;
   Entry dots;                  // "." and "..": the directory's own figures
-  // The volume label, for a search that asks for it.
-  std::string label;
+  uint8_t match_bits = 0;      // the entries' hidden, system and directory bits, or'ed
   // What the listing was read from, to tell whether it still holds.
   std::shared_ptr<const DirTable> table;
   uint64_t device = 0, inode = 0;
@@ -94,6 +100,8 @@ struct SearchState {
   bool match_all = false;  // the pattern is all wildcards
   bool dots = false;       // "." and ".." come first (a subdirectory, directories asked for)
   uint8_t mask = 0;
+  bool takes_all = false;  // every entry matches: after the dots, the next is the next one
+  size_t end = 0;    // past the last position: the listing's entries and the dots
   size_t next = 0;   // the position of the next match
   size_t given = 1;  // entries handed out so far
 };
