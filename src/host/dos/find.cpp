@@ -54,13 +54,8 @@ static_assert(offsetof(FindState, pattern) == 1 && offsetof(FindState, attribute
               offsetof(FindState, mark) == 19);
 constexpr uint8_t kMark[2] = {'O', 'V'};
 
-// The record lies wherever the program put it: the state is copied in and
-// out, never used in place.
-FindState read_state(const FindRecord& r) {
-  FindState s;
-  std::memcpy(&s, r.reserved, sizeof s);
-  return s;
-}
+// The record lies wherever the program put it: the state, or a field of
+// it, is copied in and out, never used in place.
 void write_state(FindRecord* r, const FindState& s) { std::memcpy(r->reserved, &s, sizeof s); }
 
 void store_state(FindRecord* r, uint8_t drive, const FcbPattern& p, uint8_t attributes,
@@ -425,10 +420,15 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
 }
 
 uint16_t DosKernel::find_next() {
+  // Only the fields it needs are read and written: the whole state copied
+  // in and out, over the record the program has just read, made every call
+  // wait for the stores of the one before.
   FindRecord* r = dta_;
-  FindState state = read_state(*r);
-  if (std::memcmp(state.mark, kMark, sizeof kMark) != 0) return fail(DOSERR_NO_MORE_FILES);
-  const uint32_t id = state.id;
+  uint8_t mark[sizeof kMark];
+  std::memcpy(mark, r->reserved + offsetof(FindState, mark), sizeof mark);
+  if (std::memcmp(mark, kMark, sizeof kMark) != 0) return fail(DOSERR_NO_MORE_FILES);
+  uint32_t id;
+  std::memcpy(&id, r->reserved + offsetof(FindState, id), sizeof id);
   // The search going on is nearly always the newest.
   auto it = searches_.end();
   if (!searches_.empty() && searches_.back()->id == id) {
@@ -442,8 +442,8 @@ uint16_t DosKernel::find_next() {
   Search& s = **it;
   fill(r, at(s, s.next), name_at(s, s.next));
   s.next = next_match(s, s.next + 1);
-  state.given = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
-  write_state(r, state);
+  const auto given = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
+  std::memcpy(r->reserved + offsetof(FindState, given), &given, sizeof given);
   if (s.next >= s.end) searches_.erase(it);  // nothing more to give
   return 0;
 }
