@@ -87,20 +87,19 @@ uint8_t dos_attributes(mode_t mode, const char* name, Writable writable) {
   return a;
 }
 
-static_assert(sizeof(DirListing::RecordName::text) == sizeof(FindRecord::name));
+static_assert(sizeof(DirListing::Entry::name) == sizeof(FindRecord::name));
 
-DirListing::RecordName record_name(std::string_view name) {
-  DirListing::RecordName n{};
-  std::memcpy(n.text, name.data(), std::min(name.size(), sizeof n.text - 1));
-  return n;
+void set_name(DirListing::Entry* e, std::string_view name) {
+  std::memset(e->name, 0, sizeof e->name);
+  std::memcpy(e->name, name.data(), std::min(name.size(), sizeof e->name - 1));
 }
 
-void fill(FindRecord* r, const DirListing::Entry& e, const DirListing::RecordName& name) {
+void fill(FindRecord* r, const DirListing::Entry& e, const char (&name)[13]) {
   r->attributes = e.attributes;
   r->time = e.time;
   r->date = e.date;
   r->size = e.size;
-  std::memcpy(r->name, name.text, sizeof r->name);
+  std::memcpy(r->name, name, sizeof r->name);
 }
 
 int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -205,9 +204,9 @@ const DirListing::Entry& at(const SearchState& s, size_t position) {
 
 // The DOS name at a position: the dots, or the listing's (the name table's,
 // or the label of a volume search).
-const DirListing::RecordName& name_at(const SearchState& s, size_t position) {
-  static constexpr DirListing::RecordName kDots[2] = {{"."}, {".."}};
-  return position < 2 ? kDots[position] : s.listing->names[position - 2];
+const char (&name_at(const SearchState& s, size_t position))[13] {
+  static constexpr char kDots[2][13] = {".", ".."};
+  return position < 2 ? kDots[position] : s.listing->entries[position - 2].name;
 }
 
 // Asks the host about every entry of the name table, in table order; an
@@ -267,8 +266,8 @@ bool matches(const SearchState& s, size_t position) {
   if ((at(s, position).attributes & kAttrMatchBits) & ~s.mask) return false;
   if (s.match_all) return true;
   char fcb[11];
-  const char* name = name_at(s, position).text;
-  fcb_form(std::string_view(name, ::strnlen(name, sizeof DirListing::RecordName::text)), fcb);
+  const char* name = name_at(s, position);
+  fcb_form(std::string_view(name, ::strnlen(name, sizeof DirListing::Entry::name)), fcb);
   for (int i = 0; i < 11; ++i)
     if (s.pattern.field[i] != '?' && s.pattern.field[i] != fcb[i]) return false;
   return true;
@@ -353,9 +352,8 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
   if (dir < 0) return nullptr;
   probe_entries(EntryProbe(dir), *table, &l->entries);
   ::close(dir);
-  l->names.reserve(l->entries.size());
-  for (const DirListing::Entry& e : l->entries) {
-    l->names.push_back(record_name(table->entries[e.index].dos_name));
+  for (DirListing::Entry& e : l->entries) {
+    set_name(&e, table->entries[e.index].dos_name);
     l->match_bits |= e.attributes & kAttrMatchBits;
   }
   // Reading a large directory leaves megabytes of freed scratch (the host's
@@ -391,7 +389,7 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
     auto l = std::make_shared<DirListing>();
     if (in_root && fcb_matches(*fcb, label)) {
       l->entries.push_back(entry(0, ATTR_VOLUME, nullptr));
-      l->names.push_back(record_name(label));
+      set_name(&l->entries.back(), label);
     }
     search->listing = std::move(l);
     search->mask = ATTR_VOLUME;

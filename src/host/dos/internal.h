@@ -67,21 +67,17 @@ struct ResolvedPath {
 // size and time asked of the host once per entry when the listing was read.
 // Searches of the directory share it while the directory is unchanged.
 struct DirListing {
-  // An entry's figures; its name is the name table's (`table`).
+  // An entry's figures and its DOS name (the name table's, or the volume
+  // label of a search that asks for it) as a find record holds it,
+  // NUL-padded: a find-next copies them from one place.
   struct Entry {
     uint32_t index;  // in the name table
     uint32_t size;
     uint16_t time, date;
     uint8_t attributes;
+    char name[13];
   };
   std::vector<Entry> entries;  // in name-table order
-  // Each entry's DOS name as a find record holds it (NUL-padded), beside
-  // `entries` (the volume label's for a search that asks for it): a
-  // find-next copies it without reaching into the table.
-  struct RecordName {
-    char text[13];
-  };
-  std::vector<RecordName> names;
   Entry dots;                  // "." and "..": the directory's own figures
   uint8_t match_bits = 0;      // the entries' hidden, system and directory bits, or'ed
   // What the listing was read from, to tell whether it still holds.
