@@ -275,11 +275,14 @@ bool matches(const SearchState& s, size_t position) {
 
 // The position of the first match at or after `from`; past the end when
 // there is none.
-inline size_t next_match(const SearchState& s, size_t from) {
-  if (s.takes_all && from >= 2) [[likely]] return std::min(from, s.end);
+[[gnu::noinline]] size_t next_match_tested(const SearchState& s, size_t from) {
   if (from < 2 && !s.dots) from = 2;
   while (from < s.end && !matches(s, from)) ++from;
   return from;
+}
+inline size_t next_match(const SearchState& s, size_t from) {
+  if (s.takes_all && from >= 2) [[likely]] return std::min(from, s.end);
+  return next_match_tested(s, from);
 }
 
 // The volume label: the drive's host folder name, as DOS shows labels.
@@ -424,26 +427,35 @@ uint16_t DosKernel::find_next() {
   FindRecord* r = dta_;
   uint8_t mark[sizeof kMark];
   std::memcpy(mark, r->reserved + offsetof(FindState, mark), sizeof mark);
-  if (std::memcmp(mark, kMark, sizeof kMark) != 0) return fail(DOSERR_NO_MORE_FILES);
   uint32_t id;
   std::memcpy(&id, r->reserved + offsetof(FindState, id), sizeof id);
-  // The search going on is nearly always the newest.
-  auto it = searches_.end();
-  if (!searches_.empty() && searches_.back()->id == id) {
-    it = std::prev(searches_.end());
-  } else {
-    auto newest = std::find_if(searches_.rbegin(), searches_.rend(),
-                               [id](const std::unique_ptr<Search>& s) { return s->id == id; });
-    if (newest == searches_.rend()) return fail(DOSERR_NO_MORE_FILES);
-    it = std::next(newest).base();
+  // The common case first, apart from the rest so that it stays small: the
+  // record of the newest search.
+  if (std::memcmp(mark, kMark, sizeof kMark) == 0 && !searches_.empty() && searches_.back()->id == id)
+      [[likely]] {
+    if (step(r, *searches_.back())) searches_.pop_back();
+    return 0;
   }
-  Search& s = **it;
+  return find_next_rest(r, id, std::memcmp(mark, kMark, sizeof kMark) == 0);
+}
+
+uint16_t DosKernel::find_next_rest(FindRecord* r, uint32_t id, bool marked) {
+  if (!marked) return fail(DOSERR_NO_MORE_FILES);
+  auto newest = std::find_if(searches_.rbegin(), searches_.rend(),
+                             [id](const std::unique_ptr<Search>& s) { return s->id == id; });
+  if (newest == searches_.rend()) return fail(DOSERR_NO_MORE_FILES);
+  if (step(r, **newest)) searches_.erase(std::next(newest).base());
+  return 0;
+}
+
+// Hands out the search's next match into the record; true when nothing is
+// left to give after it.
+bool DosKernel::step(FindRecord* r, Search& s) {
   fill(r, at(s, s.next), name_at(s, s.next));
   s.next = next_match(s, s.next + 1);
   const auto given = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
   std::memcpy(r->reserved + offsetof(FindState, given), &given, sizeof given);
-  if (s.next >= s.end) searches_.erase(it);  // nothing more to give
-  return 0;
+  return s.next >= s.end;
 }
 
 }  // namespace host

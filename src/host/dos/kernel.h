@@ -236,8 +236,11 @@ class DosKernel {
   std::optional<std::string> long_name_of(const std::string& dos_name) const;
   void name_created(const ResolvedPath& r);
 
-  // find.cpp: the listing of a host directory, read again unless the
-  // one kept still holds.
+  // find.cpp: 4Fh apart from its common case, one step of a search, and
+  // the listing of a host directory, read again unless the one kept still
+  // holds.
+  [[gnu::noinline]] uint16_t find_next_rest(FindRecord* r, uint32_t id, bool marked);
+  bool step(FindRecord* r, Search& s);
   std::shared_ptr<const DirListing> listing(const std::string& host_dir,
                                             const std::shared_ptr<const DirTable>& table);
 
