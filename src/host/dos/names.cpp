@@ -224,9 +224,24 @@ std::optional<std::string> dos_component(std::string_view component, bool allow_
 // keeps a name two could have.
 std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const HandedOut* handed_out) {
   const auto by_name = [&](uint32_t a, uint32_t b) { return names[a].name < names[b].name; };
+  // Host-name order through the names' first eight bytes, big-endian: the
+  // whole names are compared only where those are the same.
+  struct Prefixed {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Prefixed> prefixed(names.size());
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    unsigned char b[8] = {};
+    std::memcpy(b, names[i].name.data(), std::min<size_t>(names[i].name.size(), sizeof b));
+    prefixed[i] = {big_endian(b), i};
+  }
+  std::sort(prefixed.begin(), prefixed.end(), [&](const Prefixed& a, const Prefixed& b) {
+    return a.prefix != b.prefix ? a.prefix < b.prefix : names[a.index].name < names[b.index].name;
+  });
   std::vector<uint32_t> order(names.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), by_name);
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = prefixed[i].index;
+  prefixed = {};
   TakenNames taken(names.size() + (handed_out ? handed_out->size() : 0));
   std::vector<std::string> dos(names.size());
   std::vector<uint32_t> fresh;
