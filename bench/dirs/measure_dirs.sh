@@ -2,7 +2,9 @@
 # Whole-process cost of the file manager on big directories, beside `ls -f`
 # of the same directory measured in the same run:
 #   first page  a run that opens the file manager on a directory of N
-#               entries, less the same run on an empty directory
+#               entries, less the same run on an empty directory; the same
+#               for HUGE entries, and for HUGE long names (every one an
+#               alias to make)
 #   paging      Page Down from the first page to the last in mode 18
 #               (5 rows a page), less the run that shows only the first page
 #   memory      the resident size of a run that has paged 20 times through
@@ -36,6 +38,9 @@ make_dir "$work/run/LARGE" "$entries"
 make_dir "$work/run/PAGED" "$paged"
 mkdir -p "$work/run/EMPTY"
 make_dir "$work/run/HUGE" "$huge"
+mkdir -p "$work/run/LONG"
+(cd "$work/run/LONG" && awk -v n="$huge" 'BEGIN { for (i = 0; i < n; i++) printf "Holiday photo %07d.jpeg%c", i, 0 }' |
+  xargs -0 touch)
 # A listing is kept only for a directory that has not changed for a while.
 sleep 3
 
@@ -62,6 +67,8 @@ script() {
 }
 script empty EMPTY 0
 script first LARGE 0
+script first_huge HUGE 0
+script first_long LONG 0
 script paged0 PAGED 0
 script paged PAGED $((paged / 5))
 script huge HUGE 20 3000000
@@ -79,6 +86,12 @@ ls_big=$(median_ns ls -f "$work/run/LARGE")
 empty=$(median_ns run empty)
 first=$(median_ns run first)
 echo "first page of $entries entries: $(ms $((first - empty))) (run $(ms "$first") less $(ms "$empty")); ls -f: $(ms "$ls_big")"
+for d in huge long; do
+  dir=$(echo "$d" | tr a-z A-Z)
+  ls_d=$(median_ns ls -f "$work/run/$dir")
+  first_d=$(median_ns run "first_$d")
+  echo "first page of $huge entries ($d names): $(ms $((first_d - empty))) (run $(ms "$first_d") less $(ms "$empty")); ls -f: $(ms "$ls_d")"
+done
 paged0=$(median_ns run paged0)
 paging=$(median_ns run paged)
 echo "paging $paged entries to the end: $(ms $((paging - paged0)))"

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -168,13 +169,20 @@ class AliasMaker {
 
  private:
   // A host name's characters made fit for an alias field: upper case, with
-  // characters DOS cannot hold replaced by '_' and spaces and dots dropped.
+  // characters DOS cannot hold replaced by '_' and spaces and dots dropped
+  // (0 in the table).
   static void field(std::string_view text, std::string* out) {
+    static const auto kField = [] {
+      std::array<char, 256> t{};
+      for (int c = 0; c < 256; ++c) {
+        const auto u = static_cast<unsigned char>(c);
+        t[u] = c == ' ' || c == '.' ? '\0' : is_name_char(u) ? static_cast<char>(std::toupper(u)) : '_';
+      }
+      return t;
+    }();
     out->clear();
-    for (unsigned char c : text) {
-      if (c == ' ' || c == '.') continue;
-      *out += is_name_char(c) ? static_cast<char>(std::toupper(c)) : '_';
-    }
+    for (unsigned char c : text)
+      if (const char f = kField[c]) *out += f;
   }
 
   std::string base_, ext_, group_, candidate_;
@@ -223,21 +231,22 @@ std::optional<std::string> dos_component(std::string_view component, bool allow_
 // until each has its DOS name; the order of the steps is what decides who
 // keeps a name two could have.
 std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const HandedOut* handed_out) {
-  const auto by_name = [&](uint32_t a, uint32_t b) { return names[a].name < names[b].name; };
-  // Host-name order through the names' first eight bytes, big-endian: the
-  // whole names are compared only where those are the same.
+  // Host-name order through the names' first 24 bytes as three big-endian
+  // words: the whole names are compared only where those are the same.
   struct Prefixed {
-    uint64_t prefix;
+    uint64_t prefix[3];
     uint32_t index;
   };
   std::vector<Prefixed> prefixed(names.size());
   for (uint32_t i = 0; i < names.size(); ++i) {
-    unsigned char b[8] = {};
+    unsigned char b[24] = {};
     std::memcpy(b, names[i].name.data(), std::min<size_t>(names[i].name.size(), sizeof b));
-    prefixed[i] = {big_endian(b), i};
+    prefixed[i] = {{big_endian(b), big_endian(b + 8), big_endian(b + 16)}, i};
   }
   std::sort(prefixed.begin(), prefixed.end(), [&](const Prefixed& a, const Prefixed& b) {
-    return a.prefix != b.prefix ? a.prefix < b.prefix : names[a.index].name < names[b.index].name;
+    for (int w = 0; w < 3; ++w)
+      if (a.prefix[w] != b.prefix[w]) return a.prefix[w] < b.prefix[w];
+    return names[a.index].name < names[b.index].name;
   });
   std::vector<uint32_t> order(names.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = prefixed[i].index;
@@ -293,7 +302,10 @@ std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const Hand
     taken.insert(upper);
     dos[i] = std::move(upper);
   }
-  std::sort(rest.begin(), rest.end(), by_name);
+  // In host-name order by each name's rank in it: most are in order already.
+  std::vector<uint32_t> rank(names.size());
+  for (uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
+  std::sort(rest.begin(), rest.end(), [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; });
   AliasMaker aliases;
   for (uint32_t i : rest) {
     dos[i] = aliases.make(names[i], taken);
