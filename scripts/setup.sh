@@ -9,6 +9,7 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config        # the build
   libsdl2-dev                              # the window, input and sound
   libx11-dev                               # fullscreen without a window manager
+  libxcb1-dev                              # the DOS engine's window inside ours
   libvterm-dev                             # text screen of started programs
   libpng-dev zlib1g-dev                    # screenshots; reading the console fonts
   console-setup-linux                      # source of the fixed-pitch fonts

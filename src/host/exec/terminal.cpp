@@ -140,25 +140,34 @@ Terminal::Terminal(Adapter& adapter) : adapter_(adapter) {
 
 Terminal::~Terminal() { vterm_free(vt_); }
 
-void Terminal::seed_from_adapter() {
-  int row = adapter_.cursor_row(), col = adapter_.cursor_col();
-  std::string seed;
+std::string text_screen_bytes(const uint8_t* cells, int cursor_row, int cursor_col) {
+  constexpr int kRows = Terminal::kRows, kColumns = Terminal::kColumns;
+  std::string out;
   for (int r = 0; r < kRows; ++r) {
+    const uint8_t* row = cells + r * kColumns * 2;
     int last = -1;
-    for (int c = 0; c < kColumns; ++c) {
-      Adapter::TextCell cell = adapter_.text_cell(r, c);
-      if ((cell.ch != ' ' && cell.ch != 0) || cell.attr != 0x07) last = c;
-    }
+    for (int c = 0; c < kColumns; ++c)
+      if ((row[2 * c] != ' ' && row[2 * c] != 0) || row[2 * c + 1] != 0x07) last = c;
     if (last < 0) continue;
-    seed += "\x1b[" + std::to_string(r + 1) + ";1H";
+    out += "\x1b[" + std::to_string(r + 1) + ";1H";
     for (int c = 0; c <= last; ++c) {
-      Adapter::TextCell cell = adapter_.text_cell(r, c);
-      seed += sgr_for(cell.attr);
-      seed += utf8_from_cp437(cell.ch);
+      out += sgr_for(row[2 * c + 1]);
+      out += utf8_from_cp437(row[2 * c]);
     }
   }
-  seed += "\x1b[0m\x1b[" + std::to_string(row + 1) + ";" + std::to_string(col + 1) + "H";
-  write(seed);
+  out += "\x1b[0m\x1b[" + std::to_string(cursor_row + 1) + ";" + std::to_string(cursor_col + 1) + "H";
+  return out;
+}
+
+void Terminal::seed_from_adapter() {
+  uint8_t cells[kRows * kColumns * 2];
+  for (int r = 0; r < kRows; ++r)
+    for (int c = 0; c < kColumns; ++c) {
+      Adapter::TextCell cell = adapter_.text_cell(r, c);
+      cells[(r * kColumns + c) * 2] = cell.ch;
+      cells[(r * kColumns + c) * 2 + 1] = cell.attr;
+    }
+  write(text_screen_bytes(cells, adapter_.cursor_row(), adapter_.cursor_col()));
   output_.clear();
 }
 

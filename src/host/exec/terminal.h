@@ -25,6 +25,12 @@ uint8_t cga_attribute(int fg, int bg, bool bold, bool reverse);
 // The nearest of the 16 CGA colours (CGA numbering) to an RGB colour.
 uint8_t nearest_cga_colour(uint8_t r, uint8_t g, uint8_t b);
 
+// The bytes that draw an 80x25 text screen, given as (character,
+// attribute) pairs row by row (CP437, CGA attributes), on an xterm-like
+// terminal such as ours, from the cursor's home on a clear screen, and
+// then put the cursor at (row, col). Blank rows are skipped.
+std::string text_screen_bytes(const uint8_t* cells, int cursor_row, int cursor_col);
+
 class Terminal {
  public:
   static constexpr int kRows = 25;

@@ -1,0 +1,20 @@
+# cmake -DINPUT=FILE -DOUTPUT=HEADER -DNAME=kName -P embed_bytes.cmake
+# appends FILE's bytes to HEADER as `inline constexpr unsigned char kName[]`
+# (-DFIRST=1 starts the header, -DLAST=1 ends it).
+file(READ ${INPUT} hex HEX)
+string(LENGTH "${hex}" length)
+set(lines "")
+set(at 0)
+while(at LESS length)
+  string(SUBSTRING "${hex}" ${at} 32 chunk)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," chunk "${chunk}")
+  string(APPEND lines "    ${chunk}\n")
+  math(EXPR at "${at} + 32")
+endwhile()
+if(FIRST)
+  file(WRITE ${OUTPUT} "// Generated at build time from src/host/exec/dos/*.asm; do not edit.\n#pragma once\n\nnamespace host {\n")
+endif()
+file(APPEND ${OUTPUT} "\ninline constexpr unsigned char ${NAME}[] = {\n${lines}};\n")
+if(LAST)
+  file(APPEND ${OUTPUT} "\n}  // namespace host\n")
+endif()
