@@ -1,8 +1,11 @@
 // What shows the machine to a person (or to nobody): headless or SDL2.
 #pragma once
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 
 #include "host/options.h"
 
@@ -30,9 +33,20 @@ class Frontend {
   virtual int input_fd() const { return -1; }
   // True for a front-end that shows a window (programs it starts may too).
   virtual bool windowed() const { return false; }
-  // A program with a window of its own (the DOS engine) starts (true) or
-  // has ended (false): the keyboard is let go, then taken back.
-  virtual void hand_over(bool to_program) { (void)to_program; }
+  // Where a program's own window (the DOS engine's) is to appear inside
+  // ours: the picture area, on the screen and its size. None when it
+  // cannot appear inside ours (no window, or not on X11).
+  struct GuestPlace {
+    int x, y, width, height;
+  };
+  virtual std::optional<GuestPlace> guest_place() { return std::nullopt; }
+  // The program `pid` (the DOS engine) has started: its window is taken
+  // into ours over the picture where guest_place() gave one, and it gets the
+  // keyboard, until take_back() after it has ended.
+  virtual void hand_over(pid_t pid) { (void)pid; }
+  virtual void take_back() {}
+  // Readable while the program's window has news for pump() (-1: none).
+  virtual int guest_fd() const { return -1; }
 };
 
 std::unique_ptr<Frontend> make_headless_frontend();

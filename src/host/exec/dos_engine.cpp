@@ -452,7 +452,9 @@ namespace {
 // a host that throws from its wait included.
 class HandOver {
  public:
-  HandOver(EngineHost& host, const std::string& program_name) : host_(host) { host.begin(program_name); }
+  HandOver(EngineHost& host, const std::string& program_name, pid_t engine) : host_(host) {
+    host.begin(program_name, engine);
+  }
   ~HandOver() { host_.end(); }
   HandOver(const HandOver&) = delete;
   HandOver& operator=(const HandOver&) = delete;
@@ -497,7 +499,7 @@ EngineOutcome run_in_engine(DosKernel& dos, const std::string& program, const st
     return {start_error(failure), std::nullopt};
   }
   {
-    HandOver hand_over(host, run.program_name());
+    HandOver hand_over(host, run.program_name(), engine.pid());
     if (!wait_within_limit(engine, settings, host)) {
       host.overran(settings.time_limit_seconds);
       return {};

@@ -122,8 +122,12 @@ class EngineHost {
   virtual ~EngineHost() = default;
   // A message for the user (a note, why the engine did not start or run).
   virtual void say(const std::string& text) = 0;
-  // The engine runs `program_name`: the window and keyboard go to it.
-  virtual void begin(const std::string& program_name) { (void)program_name; }
+  // The engine (process `engine`) runs `program_name`: the window and
+  // keyboard go to it.
+  virtual void begin(const std::string& program_name, pid_t engine) {
+    (void)program_name;
+    (void)engine;
+  }
   // The engine has ended (on every way out): they come back.
   virtual void end() {}
   // Waits up to `milliseconds` (-1: no limit) for the engine to end.

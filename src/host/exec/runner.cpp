@@ -302,11 +302,11 @@ class ShellEngineHost : public EngineHost {
   explicit ShellEngineHost(Machine& machine) : machine_(machine) {}
 
   void say(const std::string& text) override { machine_.write_console((text + "\n").c_str()); }
-  void begin(const std::string& program_name) override {
+  void begin(const std::string& program_name, pid_t engine) override {
     say("Running " + program_name + " in DOSBox; this screen waits until it ends.");
-    machine_.frontend().hand_over(true);
+    machine_.frontend().hand_over(engine);
   }
-  void end() override { machine_.frontend().hand_over(false); }
+  void end() override { machine_.frontend().take_back(); }
   void wait(ChildProcess& engine, int milliseconds) override {
     // The engine has the keyboard: what reaches our window meanwhile is
     // dropped, and the script waits for the engine to end.

@@ -31,6 +31,7 @@
 #include "host/sdl/sdl_keymap.h"
 #include "host/sdl/sdl_sound_quiet.h"
 #include "host/sdl/sdl_wm.h"
+#include "host/sdl/x11_embed.h"
 #include "host/video/adapter.h"
 
 namespace host {
@@ -136,7 +137,10 @@ class SdlFrontend final : public Frontend {
   void toggle_fullscreen();
   bool windowed() const override { return true; }
   int input_fd() const override { return input_fd_; }
-  void hand_over(bool to_program) override;
+  std::optional<GuestPlace> guest_place() override;
+  void hand_over(pid_t pid) override;
+  void take_back() override;
+  int guest_fd() const override { return embed_ ? embed_->fd() : -1; }
 
  private:
   bool handle(const SDL_Event& event, Machine& machine);
@@ -152,6 +156,9 @@ class SdlFrontend final : public Frontend {
   void set_capture(bool on);
   void update_title();
   sdl::Rect window_picture() const;
+  // The connection that puts the DOS engine's window inside ours, made on
+  // first use; null when the window is not on X11.
+  sdl::X11Embed* embed();
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -169,6 +176,8 @@ class SdlFrontend final : public Frontend {
 
   bool focused_ = false;
   bool handed_over_ = false;  // another program's window has the keyboard
+  std::unique_ptr<sdl::X11Embed> embed_;
+  bool embed_tried_ = false;
   int input_fd_ = -1;         // the X connection, when there is one
   bool keyboard_grab_wanted_ = true;  // Ctrl+Alt+G lets go
   bool captured_;
@@ -242,13 +251,40 @@ void SdlFrontend::set_capture(bool on) {
   update_title();
 }
 
-void SdlFrontend::hand_over(bool to_program) {
-  handed_over_ = to_program;
-  if (to_program) {
-    set_keyboard_grab(false);
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    return;
+sdl::X11Embed* SdlFrontend::embed() {
+  if (!embed_tried_) {
+    embed_tried_ = true;
+    if (auto window = sdl::x11_window(window_)) embed_ = sdl::X11Embed::connect(nullptr, *window);
   }
+  return embed_.get();
+}
+
+std::optional<Frontend::GuestPlace> SdlFrontend::guest_place() {
+  sdl::X11Embed* embedding = embed();
+  const sdl::Rect picture = window_picture();
+  int x = 0, y = 0;
+  if (!embedding || picture.w <= 0 || picture.h <= 0 ||
+      !embedding->screen_position({picture.x, picture.y, picture.w, picture.h}, &x, &y))
+    return std::nullopt;
+  return GuestPlace{x, y, picture.w, picture.h};
+}
+
+void SdlFrontend::hand_over(pid_t pid) {
+  handed_over_ = true;
+  set_keyboard_grab(false);
+  SDL_SetRelativeMouseMode(SDL_FALSE);
+  // The program draws its own pointer, or wants the host's.
+  SDL_ShowCursor(SDL_ENABLE);
+  cursor_shown_ = true;
+  if (sdl::X11Embed* embedding = embed()) {
+    const sdl::Rect picture = window_picture();
+    embedding->begin(pid, {picture.x, picture.y, picture.w, picture.h});
+  }
+}
+
+void SdlFrontend::take_back() {
+  if (embed_) embed_->end();
+  handed_over_ = false;
   // Back from the program's window: ours takes the focus and the keyboard.
   SDL_RaiseWindow(window_);
   if (focused_) {
@@ -273,6 +309,7 @@ bool SdlFrontend::pump(Machine& machine) {
   }
   SDL_Event event;
   while (SDL_PollEvent(&event)) activity |= handle(event, machine);
+  if (handed_over_ && embed_) embed_->pump();
   return activity;
 }
 
@@ -297,6 +334,14 @@ bool SdlFrontend::handle(const SDL_Event& event, Machine& machine) {
         case SDL_WINDOWEVENT_LEAVE:
           if (!cursor_shown_) SDL_ShowCursor(SDL_ENABLE);
           cursor_shown_ = true;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          dirty_ = true;
+          // A program's window inside ours stays centred in the picture.
+          if (handed_over_ && embed_) {
+            const sdl::Rect picture = window_picture();
+            embed_->set_area({picture.x, picture.y, picture.w, picture.h});
+          }
           break;
         default:
           dirty_ = true;  // resized, exposed, shown, restored
@@ -520,6 +565,10 @@ std::unique_ptr<Frontend> make_sdl_frontend(const Options& options) {
   // --opengl, SDL's defaults again.)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, options.opengl ? nullptr : "0");
   SDL_SetHint(SDL_HINT_RENDER_DRIVER, options.opengl ? nullptr : "software");
+  // X11 wherever an X display is (XWayland included): the DOS engine's
+  // window can be put inside ours only there. SDL_VIDEODRIVER still wins.
+  if (const char* display = SDL_getenv("DISPLAY"); display && *display)
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return nullptr;
 
   SDL_Rect usable{0, 0, 1024, 768};

@@ -25,4 +25,11 @@ bool window_manager_present(SDL_Window* window) {
   return present;
 }
 
+std::optional<uint32_t> x11_window(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
+  return static_cast<uint32_t>(info.info.x11.window);
+}
+
 }  // namespace host::sdl

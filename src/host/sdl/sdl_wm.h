@@ -3,6 +3,8 @@
 // kiosk) nobody carries it out, and SDL's idea of the window's size no
 // longer matches the window. The front-end then covers the display itself.
 #pragma once
+#include <cstdint>
+#include <optional>
 
 struct SDL_Window;
 
@@ -12,5 +14,8 @@ namespace host::sdl {
 // (EWMH's _NET_SUPPORTING_WM_CHECK); true on every other video system,
 // whose compositor does fullscreen itself.
 bool window_manager_present(SDL_Window* window);
+
+// The window's X11 id when SDL shows it through X11.
+std::optional<uint32_t> x11_window(SDL_Window* window);
 
 }  // namespace host::sdl
