@@ -409,7 +409,7 @@ TEST_F(CommandTest, ProgramsAreFoundComBeforeExeAlongThePathAndGetHostPaths) {
 }
 
 // A DOS program goes to the engine, not to the host runner; an engine that
-// never records the program's return code leaves 255.
+// ends without running it leaves 255, and says so.
 TEST_F(CommandTest, DosProgramsGoToTheEngine) {
   write("GAME.EXE", "MZ");
   write("engine.sh", "#!/bin/sh\nexit 0\n");
@@ -419,7 +419,7 @@ TEST_F(CommandTest, DosProgramsGoToTheEngine) {
   const std::string said = run("game one");
   ::unsetenv("ORVANDEL_DOS_ENGINE");
   ::unsetenv("XDG_CONFIG_HOME");
-  EXPECT_EQ(said, "Running GAME.EXE in DOSBox...\n");
+  EXPECT_EQ(said.rfind("Running GAME.EXE in DOSBox...\nDOSBox ended before it ran the program", 0), 0u) << said;
   EXPECT_TRUE(started_.empty());
   EXPECT_EQ(shell_->last_code(), 255);
   run("EDIT.EXE");

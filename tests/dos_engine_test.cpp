@@ -54,44 +54,20 @@ TEST(DosProgram, MzFilesAndForeignComFilesGoToTheEngine) {
   EXPECT_FALSE(host::is_dos_program((dir.path() / "NONE.COM").string(), "NONE.COM"));
 }
 
-// The batch the engine runs, as text: every line that names a path or the
-// tail keeps a `%` by doubling it (the engine's batch reader takes `%` for a
-// variable on every line); the steps after the program record its code.
+// The batch the engine runs, as text: our mounts over whatever the user's
+// own configuration mounted under the same letters, secure mode after them,
+// then our launcher and text-screen program. The program, its directory and
+// its tail are never in it (the engine's batch reader would change them).
 TEST(EngineBatch, TextForItsInputs) {
-  const std::vector<host::EngineMount> drives = {
-      {'A', "/s/A", false, true}, {'C', "/s/C"}, {'R', "/s/R", true}};
-  struct Case {
-    const char* what;
-    std::vector<host::EngineMount> mounts;
-    const char* directory;
-    const char* program;
-    const char* tail;
-    const char* head;  // up to the program's line
-  };
-  const Case cases[] = {
-      {"drives of each kind", drives, "C:\\WORK", "C:\\WORK\\TWO.COM", "a  b /X",
-       "@echo off\r\nmount A /s/A -t floppy >NUL\r\nmount C /s/C >NUL\r\n"
-       "mount R /s/R -t cdrom >NUL\r\ncls\r\nC:\r\ncd \\WORK\r\nY:\\ORVSET.COM\r\n"
-       "C:\\WORK\\TWO.COM a  b /X\r\n"},
-      {"a drive's root, no tail", {{'D', "/s/D"}}, "D:\\", "D:\\GO.EXE", "",
-       "@echo off\r\nmount D /s/D >NUL\r\ncls\r\nD:\r\ncd \\\r\nY:\\ORVSET.COM\r\n"
-       "D:\\GO.EXE\r\n"},
-      {"% in every line", {{'C', "/s/5%C"}}, "C:\\50%OFF", "C:\\A%B\\PROG.COM", "100% %1",
-       "@echo off\r\nmount C /s/5%%C >NUL\r\ncls\r\nC:\r\ncd \\50%%OFF\r\nY:\\ORVSET.COM\r\n"
-       "C:\\A%%B\\PROG.COM 100%% %%1\r\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string text = host::engine_batch({c.mounts, c.directory, c.program, c.tail, 'Y'});
-    ASSERT_EQ(text.substr(0, std::strlen(c.head)), c.head);
-    // Then the code ladder: 255 first, so the highest level that holds wins.
-    const std::string rest = text.substr(std::strlen(c.head));
-    EXPECT_EQ(rest.rfind("if errorlevel 255 goto r255\r\n", 0), 0u);
-    EXPECT_NE(rest.find(":r42\r\necho 42 >Y:\\ORVRC.TXT\r\ngoto end\r\n"), std::string::npos);
-    EXPECT_NE(rest.find("if errorlevel 1 goto r1\r\necho 0 >Y:\\ORVRC.TXT\r\n"), std::string::npos);
-    const std::string end = ":end\r\nexit\r\n";
-    EXPECT_EQ(rest.substr(rest.size() - end.size()), end);
-  }
+  EXPECT_EQ(host::engine_batch({{{'A', "/s/A", true}, {'C', "/s/C"}}, 'Y'}),
+            "@echo off\r\n"
+            "mount -u A >NUL\r\nmount A /s/A -t floppy >NUL\r\n"
+            "mount -u C >NUL\r\nmount C /s/C >NUL\r\n"
+            "z:\\config.com -securemode >NUL\r\n"
+            "cls\r\n"
+            "Y:\\ORVRUN.COM Y:\\ORVRUN.DAT\r\n"
+            "Y:\\ORVSCR.COM Y:\\ORVSCR.DAT\r\n"
+            "exit\r\n");
 }
 
 TEST(EngineConfig, WrittenOnceAndThenLeftToTheUser) {
@@ -199,13 +175,18 @@ TEST_F(FakeEngineTest, NoEngineIsErrorTwoWithAMessageOnTheTextScreen) {
   EXPECT_NE(said.find("--dos-engine"), std::string::npos) << said;
 }
 
-TEST_F(FakeEngineTest, AControlCharacterInTheTailIsRefused) {
-  fake_engine("echo ran > " + host_path("ran.txt").string());
+// Every byte a tail holds reaches the launcher's run file as it is, and
+// none of it the batch: a line feed there would have been a second command.
+TEST_F(FakeEngineTest, TheTailGoesToTheLauncherNeverIntoTheBatch) {
+  fake_engine("exit 0");
   write_file("GAME.EXE", "MZ");
-  // A line feed would end the batch file's line: "echo" would run in DOSBox.
-  EXPECT_EQ(exec("C:\\GAME.EXE", "a\necho b"), DOSERR_INVALID_DATA);
-  EXPECT_FALSE(file_exists("ran.txt"));
-  EXPECT_NE(machine().console_log().find("control character"), std::string::npos);
+  const std::string tail = "a<b >c |d %1 100% \"q\"\n echo x\t ";
+  host::EngineRun run;
+  ASSERT_EQ(run.prepare(machine().dos(), host_path("GAME.EXE").string(), tail, {}, std::nullopt, nullptr), 0);
+  EXPECT_EQ(run.run_file().substr(run.run_file().size() - tail.size() - 1),
+            std::string(1, static_cast<char>(tail.size())) + tail);
+  EXPECT_EQ(run.batch().find("echo x"), std::string::npos);
+  EXPECT_EQ(run.batch().find("GAME"), std::string::npos);
 }
 
 TEST_F(FakeEngineTest, AReturnCodeNeverRecordedIs255) {
@@ -248,10 +229,9 @@ TEST_F(DosBoxTest, ComGetsItsTailAndWorkingDirectoryOnAMappedDrive) {
   write_file("ddrive/WORK/IN.TXT", "x");
   enter("D:\\WORK");
   ASSERT_EQ(exec("D:\\BIN\\TWO.COM", "hello 100% D:\\WORK\\IN.TXT /X "), 0);
-  // DOSBox's shell drops the blank that ends the line.
-  EXPECT_EQ(read_file("ddrive/WORK/OUT.TXT"), "two: hello 100% D:\\WORK\\IN.TXT /X");
+  // The tail as the caller gave it, the blank that ends it included.
+  EXPECT_EQ(read_file("ddrive/WORK/OUT.TXT"), "two:hello 100% D:\\WORK\\IN.TXT /X ");
   EXPECT_EQ(dos_get_return_code(), 42);
-  EXPECT_NE(text_screen().find("Running TWO.COM in DOSBox"), std::string::npos) << text_screen();
 }
 
 // C:\ holds R:'s directory, so DOSBox's C: is read-only as a whole; a
@@ -287,7 +267,7 @@ TEST_F(DosBoxTest, OurAliasesNameWhatTheyNameForUs) {
             ":\\LONGFO~2\\MARKPR~2.COM");
   enter("C:\\LONGFO~2");
   ASSERT_EQ(exec("C:\\LONGFO~2\\MARKPR~2.COM", "x"), 0);
-  EXPECT_EQ(read_file("Long Folder Beta/OUT.TXT"), "two: x");
+  EXPECT_EQ(read_file("Long Folder Beta/OUT.TXT"), "two:x");
   EXPECT_EQ(dos_get_return_code(), 42);
   // A relative path word through an alias reaches the same file.
   ASSERT_EQ(exec("CATARG.COM", "..\\LONGFO~1\\DATAFI~1.TXT"), 0);
@@ -303,7 +283,7 @@ TEST_F(DosBoxTest, PercentInDirectoryAndProgramNames) {
   make_dir("ddrive/50%OF%F");
   enter("D:\\50%OF%F");
   ASSERT_EQ(exec("D:\\A%B%C\\PROG.COM", "x"), 0);
-  EXPECT_EQ(read_file("ddrive/50%OF%F/OUT.TXT"), "two: x");
+  EXPECT_EQ(read_file("ddrive/50%OF%F/OUT.TXT"), "two:x");
   EXPECT_EQ(dos_get_return_code(), 42);
 }
 
@@ -316,6 +296,106 @@ TEST_F(DosBoxTest, ReadOnlyDriveStaysUnwrittenThroughEveryLetter) {
     EXPECT_EQ(dos_get_return_code(), 1);  // it could not make OUT.TXT
     EXPECT_FALSE(file_exists("rdrive/OUT.TXT"));
   }
+}
+
+// What the program printed is on our text screen when 4B00h returns, with
+// the cursor under it; its tail arrived whole, <, >, | and % included.
+TEST_F(DosBoxTest, TheProgramsOutputStaysOnOurTextScreen) {
+  if (!install("PRINTX.COM", "ddrive/PRINTX.COM")) GTEST_SKIP() << "no DOSBox or NASM";
+  enter("D:\\");
+  ASSERT_EQ(exec("D:\\PRINTX.COM", "a<b >c |d %PATH% 50%"), 0);
+  EXPECT_EQ(dos_get_return_code(), 7);
+  const host::Adapter& screen = machine().adapter();
+  EXPECT_EQ(screen.text_line(0).substr(0, 20), "FIRST LINE OF PRINTX");
+  EXPECT_EQ(screen.text_line(1).substr(0, 21), "SECOND LINE OF PRINTX");
+  EXPECT_EQ(screen.text_line(2).substr(0, 28), "TAIL=[a<b >c |d %PATH% 50%]");
+  EXPECT_EQ(screen.cursor_row(), 3);
+  EXPECT_EQ(screen.cursor_col(), 0);
+}
+
+// Every character DOS allows in a name reaches the engine as named, in a
+// directory and in the program's own name.
+TEST_F(DosBoxTest, NamesWithEveryCharacterDosAllows) {
+  if (!install("TWO.COM", "ddrive/%^&!'()/P%^&!'().COM")) GTEST_SKIP() << "no DOSBox or NASM";
+  make_dir("ddrive/W'(%)&^!");
+  enter("D:\\W'(%)&^!");
+  ASSERT_EQ(exec("D:\\%^&!'()\\P%^&!'().COM", "x"), 0);
+  EXPECT_EQ(read_file("ddrive/W'(%)&^!/OUT.TXT"), "two:x");
+  EXPECT_EQ(dos_get_return_code(), 42);
+}
+
+// An editor's save through the alias it was handed: delete, make anew,
+// and a file written beside it. The long-named file gets the new content,
+// the new file lands in the real directory, and nothing is left in the
+// scratch space.
+TEST_F(DosBoxTest, ASaveThroughAnAliasReachesTheLongNamedFile) {
+  if (!install("SAVER.COM", "ddrive/SAVER.COM")) GTEST_SKIP() << "no DOSBox or NASM";
+  // The run's scratch directory in a place of this test's own.
+  make_dir("tmp");
+  const char* old_tmp = std::getenv("TMPDIR");
+  const std::string saved_tmp = old_tmp ? old_tmp : "";
+  ::setenv("TMPDIR", host_path("tmp").c_str(), 1);
+  write_file("ddrive/docs/Meeting notes final.txt", "old content");
+  const std::string alias = machine().dos().dos_path(host_path("ddrive/docs/Meeting notes final.txt").string());
+  ASSERT_EQ(alias, "D:\\DOCS\\MEETIN~1.TXT");
+  enter("D:\\");
+  ASSERT_EQ(exec("D:\\SAVER.COM", alias.c_str()), 0);
+  EXPECT_EQ(dos_get_return_code(), 0);
+  EXPECT_EQ(read_file("ddrive/docs/Meeting notes final.txt"), "new content");
+  EXPECT_EQ(read_file("ddrive/docs/BESIDE.TXT"), "new content");
+  EXPECT_FALSE(file_exists("ddrive/docs/MEETIN~1.TXT"));
+  EXPECT_NE(machine().console_log().find("BESIDE.TXT"), std::string::npos);  // named to the user
+  for (const auto& e : fs::directory_iterator(host_path("tmp")))
+    EXPECT_EQ(e.path().filename().string().rfind("orvandel-dos-", 0), std::string::npos) << e.path();
+  if (old_tmp) ::setenv("TMPDIR", saved_tmp.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+}
+
+// Nothing reaches a read-only drive's directory: not through a link in a
+// writable drive, not through a MOUNT of the program's own (the engine is
+// in secure mode by then), whatever letter the engine's own configuration
+// gave away first.
+TEST_F(DosBoxTest, ReadOnlyHoldsThroughLinksAndMounts) {
+  if (!install("TAIL.COM", "ddrive/TAIL.COM") || !install("MOUNTER.COM", "ddrive/MOUNTER.COM"))
+    GTEST_SKIP() << "no DOSBox or NASM";
+  fs::create_directory_symlink(host_path("rdrive"), host_path("ddrive/toro"));
+  enter("D:\\TORO");
+  ASSERT_EQ(exec("D:\\TAIL.COM", "x"), 0);
+  EXPECT_EQ(dos_get_return_code(), 1);  // it could not make OUT.TXT
+  EXPECT_FALSE(file_exists("rdrive/OUT.TXT"));
+
+  enter("D:\\");
+  const std::string mount = "X " + host_path("rdrive").string();
+  ASSERT_EQ(exec("D:\\MOUNTER.COM", mount.c_str()), 0);
+  EXPECT_EQ(dos_get_return_code(), 1);
+  EXPECT_FALSE(file_exists("rdrive/OUT.TXT"));
+  const std::string writable = "X " + host_path("ddrive").string();
+  ASSERT_EQ(exec("D:\\MOUNTER.COM", writable.c_str()), 0);
+  EXPECT_EQ(dos_get_return_code(), 1);  // secure mode: no MOUNT at all
+  EXPECT_FALSE(file_exists("ddrive/OUT.TXT"));
+}
+
+// The user's dosbox.conf runs first: a letter it mounts is ours again when
+// the program runs, and a secure mode it turns on (so ours cannot be made)
+// stops the run with a message instead of running it without our drives
+// (no return code was recorded: 255).
+TEST_F(DosBoxTest, OurMountsWinOverTheUsersConfiguration) {
+  if (!install("TWO.COM", "ddrive/TWO.COM")) GTEST_SKIP() << "no DOSBox or NASM";
+  make_dir("elsewhere");
+  const std::string config = host::engine_config_path();
+  ASSERT_TRUE(host::ensure_engine_config(config, nullptr));
+  std::ofstream(config, std::ios::app) << "mount d " << host_path("elsewhere").string() << "\n";
+  enter("D:\\");
+  ASSERT_EQ(exec("D:\\TWO.COM", "x"), 0);
+  EXPECT_EQ(read_file("ddrive/OUT.TXT"), "two:x");
+  EXPECT_FALSE(file_exists("elsewhere/OUT.TXT"));
+
+  remove_file("ddrive/OUT.TXT");
+  std::ofstream(config, std::ios::app) << "config -securemode\n";
+  EXPECT_EQ(exec("D:\\TWO.COM", "x"), 0);
+  EXPECT_EQ(dos_get_return_code(), 0xFF);
+  EXPECT_FALSE(file_exists("ddrive/OUT.TXT"));
+  EXPECT_NE(machine().console_log().find("secure mode"), std::string::npos) << machine().console_log();
 }
 
 }  // namespace

@@ -1,15 +1,26 @@
 // The files the DOS engine's helper programs read and write: the
-// launcher's run file and result, and the text screen carried back.
+// launcher's run file and result, the text screen carried back, and what a
+// program did through our links to aliased files, settled afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include <cstring>
 #include <optional>
 #include <string>
 
 #include "host/exec/engine_launch.h"
+#include "host/exec/engine_links.h"
 #include "host/exec/engine_screen.h"
 #include "host/exec/terminal.h"
 #include "host/video/adapter.h"
+#include "support/machine_fixture.h"
+#include "support/scratch_mount.h"
 
 namespace {
 
@@ -69,6 +80,7 @@ TEST(EngineResult, KindAndWordOrNone) {
       {"D\x03\x00"s, Kind::kNoDirectory, 3},
       {"MQ\x00"s, Kind::kDriveMissing, 'Q'},
       {"F\x00\x00"s, Kind::kBadRunFile, 0},
+      {"S\x00\x00"s, Kind::kStarted, 0},
       {"R\x2A"s, std::nullopt, 0},       // cut short
       {"R\x2A\x00\x00"s, std::nullopt, 0},
       {"X\x00\x00"s, std::nullopt, 0},
@@ -184,6 +196,118 @@ TEST(EngineScreenFile, ReachesOurTextScreenDirectlyAndThroughATerminal) {
     EXPECT_EQ(adapter->cursor_row(), 5);
     EXPECT_EQ(adapter->cursor_col(), 2);
   }
+}
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void spit(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+// What a program did through its links (a directory of links to two long-
+// named files) and what the real directory holds after settle_links().
+TEST(EngineLinks, WhatTheProgramDidReachesTheRealDirectory) {
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path& links)> program;
+    std::function<void(const fs::path& real)> check;
+    const char* note;  // a word the notes must hold, or "" for none at all
+  };
+  const Case cases[] = {
+      {"nothing", [](const fs::path&) {},
+       [](const fs::path& real) { EXPECT_EQ(slurp(real / "Long name.txt"), "old"); }, ""},
+      {"a write in place", [](const fs::path& l) { spit(l / "LONGNA~1.TXT", "in place"); },
+       [](const fs::path& real) { EXPECT_EQ(slurp(real / "Long name.txt"), "in place"); }, ""},
+      {"deleted and made anew",
+       [](const fs::path& l) {
+         fs::remove(l / "LONGNA~1.TXT");
+         spit(l / "LONGNA~1.TXT", "new");
+       },
+       [](const fs::path& real) {
+         EXPECT_EQ(slurp(real / "Long name.txt"), "new");
+         EXPECT_EQ(fs::status(real / "Long name.txt").permissions() & fs::perms::all,
+                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+         EXPECT_FALSE(fs::exists(real / "LONGNA~1.TXT"));
+       },
+       ""},
+      {"renamed to a backup, then made anew",
+       [](const fs::path& l) {
+         fs::rename(l / "LONGNA~1.TXT", l / "LONGNA~1.BAK");
+         spit(l / "LONGNA~1.TXT", "new");
+       },
+       [](const fs::path& real) {
+         EXPECT_EQ(slurp(real / "LONGNA~1.BAK"), "old");
+         EXPECT_EQ(slurp(real / "Long name.txt"), "new");
+       },
+       ""},
+      {"a new file beside it", [](const fs::path& l) { spit(l / "NEW.TXT", "n"); },
+       [](const fs::path& real) { EXPECT_EQ(slurp(real / "NEW.TXT"), "n"); }, "moved to"},
+      {"a new directory beside it",
+       [](const fs::path& l) {
+         fs::create_directory(l / "SUB");
+         spit(l / "SUB" / "IN.TXT", "deep");
+       },
+       [](const fs::path& real) { EXPECT_EQ(slurp(real / "SUB" / "IN.TXT"), "deep"); }, "moved to"},
+      {"a new file whose name is taken there", [](const fs::path& l) { spit(l / "TAKEN.TXT", "mine"); },
+       [](const fs::path& real) { EXPECT_EQ(slurp(real / "TAKEN.TXT"), "theirs"); }, "kept as"},
+      {"deleted", [](const fs::path& l) { fs::remove(l / "LONGNA~1.TXT"); },
+       [](const fs::path& real) { EXPECT_EQ(slurp(real / "Long name.txt"), "old"); }, "is kept"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing_support::TempDir dir;
+    const fs::path real = dir.path() / "real", links = dir.path() / "F1";
+    fs::create_directories(real);
+    fs::create_directories(links);
+    spit(real / "Long name.txt", "old");
+    fs::permissions(real / "Long name.txt", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    spit(real / "TAKEN.TXT", "theirs");
+    fs::create_symlink(real / "Long name.txt", links / "LONGNA~1.TXT");
+    host::LinkDirectory d{links.string(), real.string(), {{"LONGNA~1.TXT", (real / "Long name.txt").string()}}};
+    c.program(links);
+    const std::vector<std::string> notes = host::settle_links(d, "EDIT.COM");
+    c.check(real);
+    std::string all;
+    for (const std::string& n : notes) all += n + "\n";
+    if (*c.note) {
+      EXPECT_NE(all.find(c.note), std::string::npos) << all;
+    } else {
+      EXPECT_TRUE(notes.empty()) << all;
+    }
+    // Our links go; the directory too, unless the program's own file is kept there.
+    EXPECT_EQ(fs::exists(links), std::string(c.note) == "kept as");
+    EXPECT_TRUE(fs::exists(real / "Long name.txt"));
+  }
+}
+
+// A move to another file system: a whole copy renamed into place, the
+// replaced file's mode kept; a name already there is never overwritten
+// unless asked.
+TEST(EngineLinks, MovesAcrossFileSystems) {
+  testing_support::TempDir dir;
+  ScratchMount other(dir.path() / "other", "size=1m");
+  if (!other.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+  const fs::path from = dir.path() / "other" / "NEW.TXT", to = dir.path() / "Long name.txt";
+  spit(to, "old");
+  fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write);
+  spit(from, "new");
+  std::string why;
+  EXPECT_FALSE(host::move_entry(from.string(), to.string(), false, &why));
+  EXPECT_EQ(slurp(to), "old");
+  ASSERT_TRUE(host::move_entry(from.string(), to.string(), true, &why)) << why;
+  EXPECT_EQ(slurp(to), "new");
+  EXPECT_EQ(fs::status(to).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(from));
+  fs::create_directories(dir.path() / "other" / "TREE" / "IN");
+  spit(dir.path() / "other" / "TREE" / "IN" / "A.TXT", "a");
+  ASSERT_TRUE(host::move_entry((dir.path() / "other" / "TREE").string(), (dir.path() / "TREE").string(), false, &why))
+      << why;
+  EXPECT_EQ(slurp(dir.path() / "TREE" / "IN" / "A.TXT"), "a");
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().rfind(".orvandel-", 0), std::string::npos) << e.path();
 }
 
 }  // namespace

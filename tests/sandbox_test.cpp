@@ -49,10 +49,9 @@ std::string run_probes(const std::vector<host::MountLayer>& layers, const std::v
     }
     // Made as the user who enters it, as the engine's is.
     const host::MountSandbox sandbox(layers);
-    const char* step = "";
-    if (int error = sandbox.enter(&step)) {
+    if (int error = sandbox.enter()) {
       char report[64];
-      const int n = std::snprintf(report, sizeof report, "S%s: %s", step, std::strerror(error));
+      const int n = std::snprintf(report, sizeof report, "S%s", std::strerror(error));
       (void)!::write(pipe_fds[1], report, static_cast<size_t>(n));
       ::_exit(0);
     }

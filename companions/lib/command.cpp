@@ -8,6 +8,7 @@
 
 #include "host/dos/names.h"
 #include "host/exec/dos_engine.h"
+#include "host/exec/engine_channel.h"
 #include "host/exec/process.h"
 #include "host/exec/runner.h"
 
@@ -74,18 +75,28 @@ bool run_host_program(const std::string& program, const std::vector<std::string>
 
 namespace {
 
-// COMMAND.COM's side of a DOS engine run: messages go to its output, and
-// it has nothing to keep going while the engine runs.
+// COMMAND.COM's side of a DOS engine run: messages and the program's last
+// text screen go to its output; the window and keyboard are the shell's to
+// hand over, asked through its request channel; nothing else needs keeping
+// going while the engine runs.
 class CommandEngineHost : public host::EngineHost {
  public:
-  explicit CommandEngineHost(std::ostream& out) : out_(out) {}
+  explicit CommandEngineHost(std::ostream& out)
+      : out_(out), shell_(host::EngineChannelClient::from_environment()) {}
   void say(const std::string& text) override { out_ << text << "\n" << std::flush; }
+  std::optional<host::EnginePlace> place() override { return shell_.place(); }
+  void begin(const std::string&, pid_t engine) override { shell_.begin(engine); }
+  void end() override { shell_.end(); }
+  void show_screen(const host::EngineScreen& screen) override {
+    out_ << host::engine_screen_terminal_bytes(screen) << std::flush;
+  }
   void overran(int seconds) override {
     say("The DOS program did not end within " + std::to_string(seconds) + " seconds and was ended.");
   }
 
  private:
   std::ostream& out_;
+  host::EngineChannelClient shell_;
 };
 
 }  // namespace
@@ -310,7 +321,7 @@ void CommandInterpreter::run_program(const std::string& name, const std::string&
     CommandEngineHost engine_host(out_);
     const host::EngineOutcome outcome =
         host::run_in_engine(dos_, *host, args, host::EngineSettings::from_environment(), engine_host);
-    last_code_ = outcome.code ? *outcome.code : 255;
+    last_code_ = outcome.code ? *outcome.code & 0xFF : 255;
     return;
   }
   for (std::string& w : words) w = host::host_argument(dos_, w);

@@ -32,6 +32,7 @@ PGMs; a value V means that pixel value, !V any other (also in boxes: "has
   #= differ PGM1 PGM2 X Y W H     the two screens differ inside the box
   #= size PGM W H [MAX]           the screen was W x H pixels (with values up to MAX)
   #= count FILE N TEXT            the text file holds TEXT exactly N times
+  #= line FILE N TEXT             line N (from 1) of the text file starts with TEXT
   #= exists FILE                  the run left FILE behind
   #= missing FILE                 the run did not leave FILE behind
 """
@@ -188,6 +189,21 @@ class Checker:
                 got = f.read().count(needle)
         if got != int(want):
             return f"found {got} times"
+
+    def check_line(self, check, *words):
+        parsed = re.fullmatch(r"line ([^ ]+) ([0-9]+) (.+)", check)
+        if not parsed:
+            raise Fatal(f"malformed check \"{check}\"")
+        path, number_text, start = parsed.groups()
+        lines = []
+        if os.path.isfile(os.path.join(self.work, path)):
+            with open(os.path.join(self.work, path), **ENCODING) as f:
+                lines = f.read().split("\n")
+        n = int(number_text)
+        if n < 1 or n > len(lines):
+            return f"the file has no line {n}"
+        if not lines[n - 1].startswith(start):
+            return f"line {n} is \"{lines[n - 1].rstrip()}\""
 
     def check_exists(self, check, path):
         if not os.path.exists(os.path.join(self.work, path)):

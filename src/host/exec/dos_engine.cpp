@@ -16,8 +16,9 @@
 
 #include "host/dos/kernel.h"
 #include "host/dos/names.h"
+#include "host/exec/engine_programs.h"
 #include "host/exec/runner.h"
-#include "host/places.h"
+#include "host/options.h"
 #include "platform/dos.h"
 
 namespace host {
@@ -27,11 +28,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kBatch = "ORVRUN.BAT";
-constexpr const char* kHeadlessConfig = "HEADLESS.CFG";
+constexpr const char* kRunConfig = "RUN.CFG";
 constexpr const char* kLog = "ENGINE.LOG";
-
-// mov ax, 4CFFh; int 21h: ends with return code 255.
-constexpr unsigned char kPresetCode[] = {0xB8, 0xFF, 0x4C, 0xCD, 0x21};
+constexpr const char* kDriveDir = "D";  // the scratch drive
+constexpr const char* kLinksDir = "L";  // links for paths the engine cannot take
 
 constexpr const char* kHeadlessSettings =
     "[sdl]\n"
@@ -45,6 +45,19 @@ constexpr const char* kHeadlessSettings =
     "[speaker]\n"
     "pcspeaker=false\n";
 
+// The engine's window the size of our picture, drawn sharp at 4:3, so it
+// fills the picture when it is put inside our window.
+std::string window_settings(const EnginePlace& place) {
+  return "[sdl]\n"
+         "fullscreen=false\n"
+         "output=openglnb\n"
+         "windowresolution=" +
+         std::to_string(place.width) + "x" + std::to_string(place.height) +
+         "\n"
+         "[render]\n"
+         "aspect=true\n";
+}
+
 // Characters the engine's command line and shell take as they are.
 bool plain_host_path(const std::string& path) {
   for (char c : path)
@@ -56,6 +69,12 @@ std::string normal(const std::string& host) {
   std::string s = fs::path(host).lexically_normal().string();
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
+}
+
+std::string canonical_or_normal(const std::string& host) {
+  std::error_code ec;
+  const fs::path c = fs::weakly_canonical(host, ec);
+  return ec ? normal(host) : normal(c.string());
 }
 
 // The components of `host` below `root`; false when it is not below it.
@@ -105,12 +124,47 @@ bool write_file(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out.flush());
 }
 
+template <size_t N>
+std::string bytes_of(const unsigned char (&program)[N]) {
+  return std::string(reinterpret_cast<const char*>(program), N);
+}
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The files of ours on the scratch drive.
+std::vector<std::string> own_drive_files() {
+  return {kBatch, kEngineLauncher, kEngineRunFile, kEngineResultFile, kEngineScreenProgram,
+          kEngineScreenFile};
+}
+
 }  // namespace
 
 EngineRun::~EngineRun() {
   if (scratch_.empty()) return;
-  std::error_code ec;
-  fs::remove_all(scratch_, ec);  // removes the links, never what they point at
+  // Only what we made goes: whatever the program left stays, where
+  // settle() said it is.
+  const std::string drive = scratch_ + "/" + kDriveDir;
+  for (const std::string& name : own_drive_files()) ::unlink((drive + "/" + name).c_str());
+  ::rmdir(drive.c_str());
+  for (const std::string& link : mount_links_) ::unlink(link.c_str());
+  ::rmdir((scratch_ + "/" + kLinksDir).c_str());
+  for (const LinkDirectory& dir : link_dirs_) {
+    for (const LinkDirectory::Link& link : dir.links) {
+      const std::string path = dir.path + "/" + link.name;
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(path.c_str());
+    }
+    ::rmdir(dir.path.c_str());
+  }
+  ::unlink((scratch_ + "/" + kRunConfig).c_str());
+  ::unlink((scratch_ + "/" + kLog).c_str());
+  ::rmdir(scratch_.c_str());
 }
 
 bool EngineRun::letter_used(char letter) const {
@@ -126,75 +180,45 @@ char EngineRun::free_letter() const {
   return 0;
 }
 
-// DOSBox takes several CD-ROM drives only under letters in one run (C: to
-// E:, say): a further one goes just after or before those there are.
-bool EngineRun::cdrom_letter_fits(char letter) const {
-  char low = 0, high = 0;
-  for (const Mount& m : mounts_) {
-    if (!m.read_only) continue;
-    if (!low || m.letter < low) low = m.letter;
-    if (!high || m.letter > high) high = m.letter;
-  }
-  return !low || letter == high + 1 || letter == low - 1;
-}
-
-char EngineRun::free_cdrom_letter() const {
-  for (char letter = 'Y'; letter >= 'D'; --letter)
-    if (!letter_used(letter) && cdrom_letter_fits(letter)) return letter;
-  return 0;
-}
-
 std::string EngineRun::mount_new(const std::string& host) {
-  const bool read_only = in_read_only(host) || reaches_read_only(host);
-  char letter = read_only ? free_cdrom_letter() : free_letter();
+  const char letter = free_letter();
   if (!letter) return "";
-  mounts_.push_back({letter, host, read_only});
+  mounts_.push_back({letter, host});
   return std::string(1, letter) + ":\\";
 }
 
-bool EngineRun::in_read_only(const std::string& host) const {
-  std::error_code ec;
-  const std::string path = fs::weakly_canonical(host, ec).string();
-  std::vector<std::string> parts;
-  for (const std::string& root : read_only_roots_)
-    if (components_below(root, path, &parts)) return true;
-  return false;
-}
-
-bool EngineRun::reaches_read_only(const std::string& host) const {
-  std::error_code ec;
-  const std::string path = fs::weakly_canonical(host, ec).string();
-  std::vector<std::string> parts;
-  for (const std::string& root : read_only_roots_)
-    if (components_below(path, root, &parts)) return true;
-  return false;
-}
-
-std::string EngineRun::link_in_scratch(const std::string& host, const std::string& dos_name) {
+std::string EngineRun::link_file(const std::string& host, const std::string& dos_name) {
+  const std::string real = fs::path(host).parent_path().string();
+  LinkDirectory* dir = nullptr;
+  char letter = 0;
+  for (LinkDirectory& d : link_dirs_)
+    if (d.real == real) dir = &d;
+  if (!dir) {
+    const std::string path = scratch_ + "/F" + std::to_string(link_dirs_.size() + 1);
+    letter = free_letter();
+    std::error_code ec;
+    if (!letter || !fs::create_directory(path, ec)) return "";
+    mounts_.push_back({letter, path});
+    link_dirs_.push_back({path, real, {}});
+    dir = &link_dirs_.back();
+  }
+  for (const Mount& m : mounts_)
+    if (m.host == dir->path) letter = m.letter;
+  // Our alias, unless that directory of links holds the name already.
   std::string name = dos_name;
-  // Our alias, unless the scratch directory holds that name already.
-  if (!is_valid_83(name) || fs::exists(fs::symlink_status(scratch_ + "/" + name)) ||
-      fs::exists(fs::symlink_status(scratch_ + "/R/" + name))) {
-    size_t dot = dos_name.rfind('.');
-    name = "ORVL" + std::to_string(++links_) + (dot == std::string::npos ? "" : dos_name.substr(dot));
-  }
-  // A link to a read-only file goes where the engine cannot write through it.
-  std::string dir = scratch_;
-  char letter = scratch_letter_;
-  if (in_read_only(host)) {
-    dir = scratch_ + "/R";
-    if (!read_only_links_letter_) {
-      read_only_links_letter_ = free_cdrom_letter();
-      if (!read_only_links_letter_) return "";
-      std::error_code made;
-      fs::create_directory(dir, made);
-      mounts_.push_back({read_only_links_letter_, dir, true});
-    }
-    letter = read_only_links_letter_;
+  auto taken = [dir](const std::string& n) {
+    for (const LinkDirectory::Link& l : dir->links)
+      if (upper_ascii(l.name) == upper_ascii(n)) return true;
+    return false;
+  };
+  if (!is_valid_83(name) || taken(name)) {
+    const size_t dot = dos_name.rfind('.');
+    name = "ORVL" + std::to_string(dir->links.size() + 1) + (dot == std::string::npos ? "" : dos_name.substr(dot));
   }
   std::error_code ec;
-  fs::create_symlink(host, dir + "/" + name, ec);
+  fs::create_symlink(host, dir->path + "/" + name, ec);
   if (ec) return "";
+  dir->links.push_back({name, host});
   return std::string(1, letter) + ":\\" + name;
 }
 
@@ -219,10 +243,6 @@ std::string EngineRun::engine_path(const std::string& host_raw, bool is_dir) {
       parent = parent == "/" ? "/" + parts[i] : parent + "/" + parts[i];
       path += (i ? "\\" : "") + upper_ascii(parts[i]);
     }
-    // A drive mounted read-only for a read-only directory it holds is no
-    // way to reach a writable place: that place gets a mount of its own.
-    const std::string dir = is_dir ? host : fs::path(host).parent_path().string();
-    if (same && m.read_only && !in_read_only(host) && !reaches_read_only(dir)) continue;
     if (same) return path;
   }
   if (is_dir) return mount_new(host);
@@ -233,11 +253,11 @@ std::string EngineRun::engine_path(const std::string& host_raw, bool is_dir) {
     if (dir.empty()) return "";
     return dir + (dir.back() == '\\' ? "" : "\\") + upper_ascii(name);
   }
-  return link_in_scratch(host, last_component(dos_->dos_path(host)));
+  return link_file(host, last_component(dos_->dos_path(host)));
 }
 
 std::string EngineRun::rewrite_tail(const std::string& tail, bool cwd_moved) {
-  // Blanks are kept as they are; only path words change.
+  // Blanks are kept as they are; only words that name an entry change.
   std::string out;
   size_t i = 0;
   while (i < tail.size()) {
@@ -249,11 +269,26 @@ std::string EngineRun::rewrite_tail(const std::string& tail, bool cwd_moved) {
     if (end == std::string::npos) end = tail.size();
     std::string word = tail.substr(i, end - i);
     i = end;
-    if (!looks_like_dos_path(word) || word.find('"') != std::string::npos) {
+    if (word.find('"') != std::string::npos) {
       out += word;
       continue;
     }
     uint16_t error = 0;
+    if (!looks_like_dos_path(word)) {
+      // A bare name of the working directory: the engine reads it there,
+      // unless it is one of our aliases.
+      auto host = dos_->host_path(word.c_str(), &error);
+      const std::string parent = host ? fs::path(*host).parent_path().string() : "";
+      struct stat st {};
+      if (!host || ::stat(host->c_str(), &st) != 0 ||
+          same_name_in_engine(parent, fs::path(*host).filename().string())) {
+        out += word;
+        continue;
+      }
+      const std::string seen = engine_path(*host, S_ISDIR(st.st_mode));
+      out += seen.empty() ? word : seen;
+      continue;
+    }
     bool exists = true;
     auto host = dos_->host_path(word.c_str(), &error);
     if (!host) {
@@ -267,9 +302,12 @@ std::string EngineRun::rewrite_tail(const std::string& tail, bool cwd_moved) {
     struct stat st {};
     const bool is_dir = exists && ::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     const size_t mounts_before = mounts_.size();
-    const int links_before = links_;
+    size_t links_before = 0;
+    for (const LinkDirectory& d : link_dirs_) links_before += d.links.size();
     std::string seen = engine_path(*host, is_dir);
-    const bool moved = mounts_.size() != mounts_before || links_ != links_before ||
+    size_t links_after = 0;
+    for (const LinkDirectory& d : link_dirs_) links_after += d.links.size();
+    const bool moved = mounts_.size() != mounts_before || links_after != links_before ||
                        upper_ascii(seen) != upper_ascii(dos_->dos_path(*host));
     const bool relative = !(word.size() >= 2 && word[1] == ':');
     // A word the engine reads as we do stays as the user wrote it.
@@ -287,57 +325,107 @@ uint16_t EngineRun::make_scratch(std::string* why) {
     return DOSERR_NO_MEMORY;
   }
   scratch_ = pattern;
+  // The engine writes here. A place the kernel keeps read-only must not
+  // become writable through it; a place on no drive is out of the
+  // program's reach anyway.
+  const DosKernel::Change verdict = dos_->change_verdict(scratch_);
+  if (verdict != DosKernel::Change::kAllowed && verdict != DosKernel::Change::kOffMap) {
+    *why = "DOSBox's scratch directory " + scratch_ +
+           " would lie where the drive map is read-only; set TMPDIR to a writable folder.";
+    return DOSERR_ACCESS_DENIED;
+  }
+  std::error_code ec;
+  if (!fs::create_directory(scratch_ + "/" + kDriveDir, ec) ||
+      !fs::create_directory(scratch_ + "/" + kLinksDir, ec)) {
+    *why = "Cannot write into " + scratch_ + ": " + ec.message();
+    return DOSERR_NO_MEMORY;
+  }
   return DOSERR_NONE;
 }
 
 std::string EngineRun::plan_drive_mounts() {
-  const std::vector<DriveOption> drives = parse_drive_map(dos_->drive_map_environment());
-  for (const DriveOption& d : drives) {
-    std::error_code ec;
-    if (d.read_only) read_only_roots_.push_back(fs::weakly_canonical(normal(d.host_dir), ec).string());
-  }
   std::string left_out;
-  for (const DriveOption& d : drives) {
+  for (const DriveOption& d : parse_drive_map(dos_->drive_map_environment())) {
     struct stat st {};
     const std::string root = normal(d.host_dir.empty() ? "/" : d.host_dir);
     if (::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;  // no disk in it
-    // A drive that holds a read-only drive's directory (C:, the host root,
-    // holds them all) is not mounted whole: what the program needs of it is
-    // mounted on its own below.
-    if (!d.read_only && reaches_read_only(root)) continue;
-    if (d.read_only && !cdrom_letter_fits(d.letter)) {
-      left_out += std::string(left_out.empty() ? "" : ", ") + d.letter + ":";
+    if (d.letter == 'Z') {
+      left_out = "Z: is DOSBox's own drive; ours is not mounted there.";
       continue;
     }
-    mounts_.push_back({d.letter, root, d.read_only, d.letter == 'A' || d.letter == 'B'});
+    mounts_.push_back({d.letter, root, d.letter == 'A' || d.letter == 'B'});
   }
-  drive_count_ = mounts_.size();
   return left_out;
+}
+
+void EngineRun::plan_sandbox() {
+  // The kernel's verdict on each directory where it may change: the host
+  // root, the drives' directories and the default C:'s writable places.
+  // Between them it is the same as at the nearest one above, so a layer
+  // for each of them carries the kernel's rule everywhere.
+  std::vector<MountLayer> layers;
+  auto add = [&](const std::string& dir, bool read_only) {
+    const std::string path = canonical_or_normal(dir);
+    for (const MountLayer& l : layers)
+      if (l.path == path) return;
+    layers.push_back({path, read_only});
+  };
+  auto ask = [&](const std::string& dir) {
+    add(dir, dos_->change_verdict(canonical_or_normal(dir)) != DosKernel::Change::kAllowed);
+  };
+  ask("/");
+  for (const DriveOption& d : parse_drive_map(dos_->drive_map_environment())) {
+    struct stat st {};
+    const std::string root = d.host_dir.empty() ? "/" : d.host_dir;
+    if (::stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ask(root);
+  }
+  for (const std::string& place : dos_->default_writable()) ask(place);
+  // Ours: the scratch directory takes the launcher's and the program's
+  // writes; the links of paths the engine cannot take, and those to files
+  // of read-only directories, are not to be written through or replaced.
+  add(scratch_, false);
+  add(scratch_ + "/" + kLinksDir, true);
+  for (const LinkDirectory& d : link_dirs_)
+    if (dos_->change_verdict(d.real) != DosKernel::Change::kAllowed) add(d.path, true);
+  auto sandbox = std::make_unique<MountSandbox>(std::move(layers));
+  if (sandbox->needed()) sandbox_ = std::move(sandbox);
 }
 
 uint16_t EngineRun::write_files(const std::string& directory, const std::string& program,
                                 const std::string& tail, std::string* why) {
-  EngineBatchInput batch{{}, directory, program, tail, scratch_letter_};
-  int extra = 0;
+  EngineBatchInput batch{{}, scratch_letter_};
+  EngineLaunch launch{"", std::string(1, scratch_letter_) + ":\\" + kEngineResultFile, directory, program, tail};
   for (const Mount& m : mounts_) {
-    // Each mount goes through a link whose path the engine's command line
-    // takes as it is. Drives keep their letter as the link's name; further
-    // mounts are M1...
-    const bool drive = static_cast<size_t>(&m - mounts_.data()) < drive_count_;
-    const std::string link =
-        scratch_ + "/" + (drive ? std::string(1, m.letter) : "M" + std::to_string(++extra));
-    std::error_code ec;
-    fs::create_symlink(m.host, link, ec);
-    if (ec) {
-      *why = "Cannot link " + m.host + " into " + scratch_;
-      return DOSERR_NO_MEMORY;
+    std::string path = m.host;
+    if (!plain_host_path(path)) {
+      // Through a link whose path the engine's command line takes.
+      path = scratch_ + "/" + kLinksDir + "/" + m.letter;
+      std::error_code ec;
+      fs::create_symlink(m.host, path, ec);
+      if (ec) {
+        *why = "Cannot link " + m.host + " into " + scratch_ + ": " + ec.message();
+        return DOSERR_NO_MEMORY;
+      }
+      mount_links_.push_back(path);
     }
-    batch.mounts.push_back({m.letter, link, m.read_only, m.floppy});
+    batch.mounts.push_back({m.letter, path, m.floppy});
+    launch.drives += m.letter;
   }
+  launch.drives += scratch_letter_;
+  const std::optional<std::string> run = engine_run_file(launch);
+  if (!run) {
+    *why = tail.size() > kMaxEngineTail
+               ? "The command tail is " + std::to_string(tail.size()) +
+                     " characters long as DOSBox names its paths; DOS holds 126."
+               : "DOSBox cannot be handed " + program + " in " + directory + ": a path is too long for DOS.";
+    return DOSERR_INVALID_DATA;
+  }
+  run_file_ = *run;
   batch_ = engine_batch(batch);
-  if (!write_file(scratch_ + "/" + kBatch, batch_) ||
-      !write_file(scratch_ + "/" + kEnginePreset,
-                  std::string(reinterpret_cast<const char*>(kPresetCode), sizeof kPresetCode))) {
+  const std::string drive = scratch_ + "/" + kDriveDir + "/";
+  if (!write_file(drive + kBatch, batch_) || !write_file(drive + kEngineRunFile, run_file_) ||
+      !write_file(drive + kEngineLauncher, bytes_of(kLauncherProgram)) ||
+      !write_file(drive + kEngineScreenProgram, bytes_of(kTextScreenProgram))) {
     *why = "Cannot write into " + scratch_;
     return DOSERR_NO_MEMORY;
   }
@@ -345,7 +433,7 @@ uint16_t EngineRun::write_files(const std::string& directory, const std::string&
 }
 
 void EngineRun::build_command(const std::string& binary, const EngineSettings& settings,
-                              std::string* message) {
+                              const std::optional<EnginePlace>& place, std::string* message) {
   argv_ = {binary};
   std::string config_error;
   const std::string config = engine_config_path();
@@ -355,30 +443,36 @@ void EngineRun::build_command(const std::string& binary, const EngineSettings& s
     *message = config_error;  // the engine's own defaults, then
   }
   env_.clear();
+  // Ours after the user's: later settings win.
+  const std::string run_config = scratch_ + "/" + kRunConfig;
   if (settings.headless) {
-    write_file(scratch_ + "/" + kHeadlessConfig, kHeadlessSettings);
-    argv_.insert(argv_.end(), {"-conf", scratch_ + "/" + kHeadlessConfig});
+    write_file(run_config, kHeadlessSettings);
+    argv_.insert(argv_.end(), {"-conf", run_config});
     env_ = {"SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+  } else if (place) {
+    write_file(run_config, window_settings(*place));
+    argv_.insert(argv_.end(), {"-conf", run_config});
+    // It first appears where it will be, over our picture, never at the
+    // screen's corner.
+    env_ = {"SDL_VIDEO_WINDOW_POS=" + std::to_string(place->x) + "," + std::to_string(place->y)};
   }
-  argv_.insert(argv_.end(), {"-c", "mount " + std::string(1, scratch_letter_) + " " + scratch_ + " >NUL",
-                             "-c", std::string(1, scratch_letter_) + ":\\" + kBatch});
+  // The scratch drive after the user's [autoexec], in place of anything it
+  // mounted there; a batch that cannot be reached still ends the engine.
+  const std::string letter(1, scratch_letter_);
+  argv_.insert(argv_.end(), {"-c", "mount -u " + letter + " >NUL", "-c",
+                             "mount " + letter + " " + scratch_ + "/" + kDriveDir + " >NUL", "-c",
+                             letter + ":", "-c", letter + ":\\" + kBatch, "-c", "exit"});
 }
 
 uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const std::string& tail,
-                            const EngineSettings& settings, std::string* message) {
+                            const EngineSettings& settings, const std::optional<EnginePlace>& place,
+                            std::string* message) {
   dos_ = &dos;
   std::string why;
   auto fail = [message, &why](uint16_t code) {
     if (message) *message = why;
     return code;
   };
-  // The tail becomes a line of the batch file: a line break in it would be
-  // a second command for the engine's shell.
-  for (char c : tail)
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
-      why = "The command tail holds a control character, which DOSBox cannot pass on.";
-      return fail(DOSERR_INVALID_DATA);
-    }
   auto binary = find_engine(settings.binary);
   if (!binary) {
     why = "DOS programs run in DOSBox, and '" + settings.binary +
@@ -389,9 +483,7 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
   if (uint16_t error = make_scratch(&why)) return fail(error);
 
   const std::string left_out = plan_drive_mounts();
-  if (!left_out.empty() && message)
-    *message = "DOSBox takes read-only drives only under adjacent letters: " + left_out +
-               " left out.";
+  if (!left_out.empty() && message) *message = left_out;
   scratch_letter_ = free_letter();
   if (!scratch_letter_) {
     why = "No drive letter is free for DOSBox.";
@@ -408,16 +500,16 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
   const std::string program_dos_name = last_component(dos.dos_path(program));
   const bool named_as_host = upper_ascii(fs::path(program).filename().string()) == program_dos_name;
   const std::string exe = named_as_host ? engine_path(program, false)
-                                        : link_in_scratch(program, program_dos_name);
+                                        : link_file(program, program_dos_name);
   if (cwd.empty() || exe.empty()) {
-    why = "No drive letter is free for DOSBox (read-only places need letters beside the "
-          "read-only drives).";
+    why = "No drive letter is free for DOSBox.";
     return fail(DOSERR_NO_MEMORY);
   }
   const std::string args = rewrite_tail(tail, upper_ascii(cwd) != upper_ascii(our_cwd));
   program_name_ = program_dos_name;
+  plan_sandbox();
   if (uint16_t error = write_files(cwd, exe, args, &why)) return fail(error);
-  build_command(*binary, settings, message);
+  build_command(*binary, settings, place, message);
   return DOSERR_NONE;
 }
 
@@ -429,22 +521,35 @@ bool EngineRun::start(ChildProcess& engine, ChildProcess::Failure* failure) cons
   spec.directory = scratch_;
   spec.streams = ProcessSpec::Streams::kLog;
   spec.log = scratch_ + "/" + kLog;
+  if (sandbox_) {
+    spec.prepare = &MountSandbox::enter_as_prepare;
+    spec.prepare_context = sandbox_.get();
+  }
   return engine.start(spec, failure);
 }
 
-std::optional<uint8_t> EngineRun::recorded_code() const {
-  std::ifstream in(scratch_ + "/" + kEngineCodeFile);
-  int code = -1;
-  if (!(in >> code) || code < 0 || code > 255) return std::nullopt;
-  return static_cast<uint8_t>(code);
+std::optional<EngineLaunchResult> EngineRun::result() const {
+  const auto bytes = read_file(scratch_ + "/" + kDriveDir + "/" + kEngineResultFile);
+  return bytes ? parse_engine_result(*bytes) : std::nullopt;
 }
 
-std::string EngineRun::log() const {
-  std::ifstream in(scratch_ + "/" + kLog, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+std::optional<EngineScreen> EngineRun::screen() const {
+  const auto bytes = read_file(scratch_ + "/" + kDriveDir + "/" + kEngineScreenFile);
+  return bytes ? parse_engine_screen(*bytes) : std::nullopt;
 }
+
+std::vector<std::string> EngineRun::settle() {
+  std::vector<std::string> notes;
+  for (const LinkDirectory& dir : link_dirs_)
+    for (std::string& note : settle_links(dir, program_name_)) notes.push_back(std::move(note));
+  const std::string drive = scratch_ + "/" + kDriveDir;
+  for (const std::string& name : entries_besides(drive, own_drive_files()))
+    notes.push_back(program_name_ + " left " + name + " on DOSBox's drive " + scratch_letter_ +
+                    ":, which is not one of ours: kept as " + drive + "/" + name + ".");
+  return notes;
+}
+
+std::string EngineRun::log() const { return read_file(scratch_ + "/" + kLog).value_or(""); }
 
 namespace {
 
@@ -483,37 +588,88 @@ bool wait_within_limit(ChildProcess& engine, const EngineSettings& settings, Eng
   return true;
 }
 
+std::string dos_error_text(uint16_t error) {
+  switch (error) {
+    case DOSERR_FILE_NOT_FOUND: return "file not found";
+    case DOSERR_PATH_NOT_FOUND: return "path not found";
+    case DOSERR_ACCESS_DENIED: return "access denied";
+    case DOSERR_NO_MEMORY: return "not enough memory";
+    case DOSERR_INVALID_FORMAT: return "not a program DOS can load";
+    default: return "DOS error " + std::to_string(error);
+  }
+}
+
 }  // namespace
 
 EngineOutcome run_in_engine(DosKernel& dos, const std::string& program, const std::string& tail,
                             const EngineSettings& settings, EngineHost& host) {
   EngineRun run;
   std::string message;
-  const uint16_t error = run.prepare(dos, program, tail, settings, &message);
+  const uint16_t error = run.prepare(dos, program, tail, settings, host.place(), &message);
   if (!message.empty()) host.say(message);
   if (error) return {error, std::nullopt};
   ChildProcess engine;
   ChildProcess::Failure failure;
   if (!run.start(engine, &failure)) {
+    if (failure.stage == ChildProcess::Stage::kPrepare) {
+      host.say(sandbox_failure_message(failure.error));
+      return {DOSERR_ACCESS_DENIED, std::nullopt};
+    }
     host.say("Cannot start " + settings.binary + ": " + std::strerror(failure.error));
     return {start_error(failure), std::nullopt};
   }
+  bool in_time = true;
   {
     HandOver hand_over(host, run.program_name(), engine.pid());
-    if (!wait_within_limit(engine, settings, host)) {
-      host.overran(settings.time_limit_seconds);
-      return {};
+    in_time = wait_within_limit(engine, settings, host);
+  }
+  // What the program wrote reaches the real directories on every way out.
+  const std::vector<std::string> notes = run.settle();
+  if (!in_time) {
+    for (const std::string& note : notes) host.say(note);
+    host.overran(settings.time_limit_seconds);
+    return {};
+  }
+  const std::optional<EngineLaunchResult> result = run.result();
+  if (result) {
+    if (const std::optional<EngineScreen> screen = run.screen()) host.show_screen(*screen);
+  }
+  for (const std::string& note : notes) host.say(note);
+  if (!result) {
+    if (engine.status() != 0) {
+      // The engine gave up before the program ran (no display, a bad
+      // configuration): what it said is the user's only clue.
+      std::string log = run.log();
+      if (log.size() > 600) log = log.substr(log.size() - 600);
+      host.say("DOSBox ended without running the program:\n" + log);
+    } else {
+      host.say("DOSBox ended before it ran the program: the [autoexec] of " + engine_config_path() +
+               " may end it, or put it in secure mode before our drives are mounted.");
     }
+    return {};
   }
-  const std::optional<uint8_t> code = run.recorded_code();
-  if (engine.status() != 0 && !code) {
-    // The engine gave up before the program ran (no display, a bad
-    // configuration): what it said is the user's only clue.
-    std::string log = run.log();
-    if (log.size() > 600) log = log.substr(log.size() - 600);
-    host.say("DOSBox ended without running the program:\n" + log);
+  using Kind = EngineLaunchResult::Kind;
+  switch (result->kind) {
+    case Kind::kRan:
+      return {DOSERR_NONE, result->word};
+    case Kind::kStartFailed:
+      host.say("DOSBox could not start " + run.program_name() + ": " + dos_error_text(result->word) + ".");
+      return {result->word ? result->word : static_cast<uint16_t>(DOSERR_INVALID_FORMAT), std::nullopt};
+    case Kind::kNoDirectory:
+      host.say("DOSBox could not enter the working directory: " + dos_error_text(result->word) + ".");
+      return {DOSERR_PATH_NOT_FOUND, std::nullopt};
+    case Kind::kDriveMissing:
+      host.say("DOSBox did not mount drive " + std::string(1, static_cast<char>(result->word)) +
+               ": (does the [autoexec] of dosbox.conf put it in secure mode?); the program was not "
+               "started.");
+      return {DOSERR_INVALID_DRIVE, std::nullopt};
+    case Kind::kStarted:
+      return {};  // the engine was closed while the program ran
+    case Kind::kBadRunFile:
+      break;
   }
-  return {DOSERR_NONE, code};
+  host.say("DOSBox's launcher could not read what to run; the program was not started.");
+  return {DOSERR_INVALID_DATA, std::nullopt};
 }
 
 }  // namespace host

@@ -1,39 +1,34 @@
 // The batch file the DOS engine runs for one program (ORVRUN.BAT): a pure
-// function of what it names, so its text and escaping are tested alone.
+// function of what it names, so its text is tested alone.
 //
-// It mounts the drives, clears the screen, enters the program's drive and
-// directory, runs the preset program (ends with 255, so a program the
-// engine could not start never reads as a clean 0), starts the program with
-// its command tail, records its ERRORLEVEL in the code file on the scratch
-// drive and ends the engine.
+// It mounts our drives, each under its letter after taking away whatever
+// the user's own configuration mounted there, puts the engine in secure
+// mode (nothing run later can mount a host folder), clears the screen, and
+// then runs our launcher (host/exec/engine_launch.h), which starts the
+// program with its directory and tail from the run file, and our
+// text-screen program (host/exec/engine_screen.h), which keeps what the
+// program left on the screen. The program's name, directory and tail never
+// appear in the batch: the engine's batch reader would take `%` for a
+// variable and `<`, `>` and `|` for redirection in them.
 //
-// The engine's batch reader takes `%` for a variable on every line, so each
-// `%` of a path or the tail is doubled. `<`, `>` and `|` redirect in any
-// line and cannot be escaped there: a tail holding them is the engine's to
-// read (a known limit).
+// Paths in the batch are the engine's command line's to read: the caller
+// hands plain ones (letters, digits, `/._-`), reaching any other through a
+// link of its own.
 #pragma once
 #include <string>
 #include <vector>
 
 namespace host {
 
-// The files the batch names on the scratch drive.
-inline constexpr const char* kEnginePreset = "ORVSET.COM";
-inline constexpr const char* kEngineCodeFile = "ORVRC.TXT";
-
 struct EngineMount {
   char letter;
-  std::string path;        // the host path the engine mounts
-  bool read_only = false;  // a CD-ROM drive: the engine never writes it
+  std::string path;  // the host path the engine mounts
   bool floppy = false;
 };
 
 struct EngineBatchInput {
   std::vector<EngineMount> mounts;
-  std::string directory;  // the program's drive and directory as the engine names them ("D:\BIN")
-  std::string program;    // the program as the engine names it ("D:\BIN\TWO.COM")
-  std::string tail;       // the command tail, as the program is to read it
-  char scratch_letter;    // where the preset program and the code file are
+  char scratch_letter;  // where the launcher and its files are
 };
 
 // The batch text, CR LF line ends.

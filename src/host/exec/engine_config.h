@@ -24,6 +24,12 @@ struct EngineSettings {
   std::vector<std::string> environment() const;
 };
 
+// Where the engine's window is to appear: our picture area on the screen
+// (its top-left corner in screen pixels) and its size.
+struct EnginePlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
 // $XDG_CONFIG_HOME/orvandel/dosbox.conf ($HOME/.config when unset).
 std::string engine_config_path();
 // Writes the default configuration when there is none. False (with a

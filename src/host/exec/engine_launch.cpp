@@ -45,6 +45,7 @@ std::optional<EngineLaunchResult> parse_engine_result(std::string_view bytes) {
     case 'D': return EngineLaunchResult{Kind::kNoDirectory, word};
     case 'M': return EngineLaunchResult{Kind::kDriveMissing, word};
     case 'F': return EngineLaunchResult{Kind::kBadRunFile, word};
+    case 'S': return EngineLaunchResult{Kind::kStarted, word};
     default: return std::nullopt;
   }
 }

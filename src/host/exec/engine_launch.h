@@ -42,6 +42,7 @@ struct EngineLaunchResult {
     kNoDirectory = 'D',     // `word` is the DOS error of entering the directory
     kDriveMissing = 'M',    // `word` is the letter of a drive the engine did not mount
     kBadRunFile = 'F',
+    kStarted = 'S',         // the program started, and the engine ended before it did
   };
   Kind kind;
   uint16_t word;

@@ -75,12 +75,17 @@ struct Report {
     }
   }
   if (spec.keep_fd >= 0) ::fcntl(spec.keep_fd, F_SETFD, 0);
-  Report why{static_cast<int>(ChildProcess::Stage::kDirectory), 0};
-  if (spec.directory.empty() || ::chdir(spec.directory.c_str()) == 0) {
-    why.stage = static_cast<int>(ChildProcess::Stage::kExec);
-    ::execve(spec.program.c_str(), argv, envp);
+  if (spec.keep_fd2 >= 0) ::fcntl(spec.keep_fd2, F_SETFD, 0);
+  Report why{static_cast<int>(ChildProcess::Stage::kPrepare), 0};
+  if (spec.prepare) why.error = spec.prepare(spec.prepare_context);
+  if (why.error == 0) {
+    why.stage = static_cast<int>(ChildProcess::Stage::kDirectory);
+    if (spec.directory.empty() || ::chdir(spec.directory.c_str()) == 0) {
+      why.stage = static_cast<int>(ChildProcess::Stage::kExec);
+      ::execve(spec.program.c_str(), argv, envp);
+    }
+    why.error = errno;
   }
-  why.error = errno;
   ssize_t ignored = ::write(report, &why, sizeof why);
   (void)ignored;
   ::_exit(127);

@@ -40,14 +40,21 @@ struct ProcessSpec {
   unsigned short rows = 25, columns = 80;
   std::string log;
   int keep_fd = -1;  // one of our descriptors the program keeps (its input channel)
+  int keep_fd2 = -1;  // and a second (the DOS engine's request channel)
   int stop_signal = SIGTERM;  // the first signal of stop() and of the destructor
+  // Run in the child before it enters its directory, with `prepare_context`
+  // (system calls only: the fork has copied one thread): 0, or an errno
+  // that fails the start at Stage::kPrepare. The DOS engine's mount
+  // namespace is made here.
+  int (*prepare)(const void* context) = nullptr;
+  const void* prepare_context = nullptr;
 };
 
 class ChildProcess {
  public:
-  // Where a start failed: the pipe, fork or terminal; entering the
-  // directory; the exec itself.
-  enum class Stage { kSetUp, kDirectory, kExec };
+  // Where a start failed: the pipe, fork or terminal; the spec's
+  // prepare step; entering the directory; the exec itself.
+  enum class Stage { kSetUp, kPrepare, kDirectory, kExec };
   struct Failure {
     Stage stage = Stage::kSetUp;
     int error = 0;  // errno

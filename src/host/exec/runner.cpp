@@ -17,6 +17,7 @@
 #include "host/dos/names.h"
 #include "host/exec/busy.h"
 #include "host/exec/dos_engine.h"
+#include "host/exec/engine_channel.h"
 #include "host/exec/input_channel.h"
 #include "host/exec/terminal.h"
 #include "host/frontend.h"
@@ -244,6 +245,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   if (dos.get_directory(0, dos_dir) == DOSERR_NONE) dos_cwd += dos_dir;
   const char* dos_path_env = dos.getenv("PATH");
   InputChannel channel;
+  EngineChannel requests(machine_.frontend());
   const NamesFile names(dos.names_table());
   ProcessSpec spec;
   spec.program = program;
@@ -254,6 +256,8 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   spec.columns = Terminal::kColumns;
   // The input channel's read end is the one descriptor the program keeps.
   spec.keep_fd = channel.program_end();
+  // And the DOS engine's request channel (COMMAND.COM's DOS programs).
+  spec.keep_fd2 = requests.program_end();
   spec.stop_signal = SIGHUP;  // as when a terminal closes
   spec.environment = program_environment({
       "ORVANDEL_INPUT_FD=" + (channel.program_end() >= 0 ? std::to_string(channel.program_end()) : ""),
@@ -265,6 +269,7 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
       std::string("ORVANDEL_DOSPATH=") + (dos_path_env ? dos_path_env : ""),
       "ORVANDEL_NAMES=" + names.path(),
       std::string("ORVANDEL_TRASH=") + (dos.user_deletes() ? "1" : ""),
+      "ORVANDEL_ENGINE_FD=" + (requests.program_end() >= 0 ? std::to_string(requests.program_end()) : ""),
   });
   for (std::string& e : engine_settings().environment()) spec.environment.push_back(std::move(e));
 
@@ -275,9 +280,10 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   ChildProcess::Failure failure;
   const bool started = child.start(spec, &failure);
   channel.close_program_end();
+  requests.close_program_end();
   if (!started) return start_error(failure);
   return_code_ = 0xFF;  // stays so if the run is cut short
-  run_terminal(child, &channel);
+  run_terminal(child, &channel, &requests);
   return_code_ = return_code_of(child.status());
   return DOSERR_NONE;
 }
@@ -302,11 +308,18 @@ class ShellEngineHost : public EngineHost {
   explicit ShellEngineHost(Machine& machine) : machine_(machine) {}
 
   void say(const std::string& text) override { machine_.write_console((text + "\n").c_str()); }
+  std::optional<EnginePlace> place() override {
+    const auto place = machine_.frontend().guest_place();
+    if (!place) return std::nullopt;
+    return EnginePlace{place->x, place->y, place->width, place->height};
+  }
   void begin(const std::string& program_name, pid_t engine) override {
     say("Running " + program_name + " in DOSBox; this screen waits until it ends.");
     machine_.frontend().hand_over(engine);
   }
   void end() override { machine_.frontend().take_back(); }
+  // What the program printed stays on our text screen, the cursor under it.
+  void show_screen(const EngineScreen& screen) override { show_engine_screen(screen, machine_.adapter()); }
   void wait(ChildProcess& engine, int milliseconds) override {
     // The engine has the keyboard: what reaches our window meanwhile is
     // dropped, and the script waits for the engine to end.
@@ -316,7 +329,7 @@ class ShellEngineHost : public EngineHost {
     machine_.keyboard().clear();
     machine_.keyboard().take_break();
     const int step = machine_.frontend().windowed() ? kEngineWindowWaitMs : kEngineHeadlessWaitMs;
-    engine.wait(milliseconds < 0 ? step : std::min(step, milliseconds));
+    engine.wait(milliseconds < 0 ? step : std::min(step, milliseconds), {machine_.frontend().guest_fd()});
   }
   void overran(int seconds) override {
     ScriptPlayer* script = machine_.script();
@@ -335,11 +348,11 @@ uint16_t ProgramRunner::run_engine(const std::string& program, const std::string
   return_code_ = 0xFF;  // stays so if the run is cut short
   const EngineOutcome outcome = run_in_engine(machine_.dos(), program, tail, engine_settings(), host);
   if (outcome.error) return outcome.error;
-  if (outcome.code) return_code_ = static_cast<uint16_t>(DOS_END_NORMAL << 8 | *outcome.code);
+  if (outcome.code) return_code_ = *outcome.code;
   return DOSERR_NONE;
 }
 
-void ProgramRunner::run_terminal(ChildProcess& child, const InputChannel* channel) {
+void ProgramRunner::run_terminal(ChildProcess& child, const InputChannel* channel, EngineChannel* requests) {
   const int master = child.terminal();
   Terminal terminal(machine_.adapter());
   InputRouting routing(machine_, terminal, master, channel);
@@ -368,6 +381,13 @@ void ProgramRunner::run_terminal(ChildProcess& child, const InputChannel* channe
   };
   for (;;) {
     bool activity = drain();
+    if (requests) requests->serve();
+    if (requests && requests->engine_running()) {
+      // A DOS program the program started has the keyboard: what reaches
+      // our window meanwhile is dropped, as in the shell's own runs.
+      keyboard.clear();
+      keyboard.take_break();
+    }
     while (keyboard.has_key()) {
       auto [ch, scan] = keyboard.pop();
       write_all(master, terminal.key_bytes(ch, scan));
@@ -402,7 +422,8 @@ void ProgramRunner::run_terminal(ChildProcess& child, const InputChannel* channe
                           : !machine_.frontend().windowed() ? kHeadlessPollMs
                           : input >= 0                      ? kWindowBlockMs
                                                             : kWindowPollMs;
-      child.wait(timeout, {hung_up ? -1 : master, input});
+      child.wait(timeout, {hung_up ? -1 : master, input, requests ? requests->fd() : -1,
+                           machine_.frontend().guest_fd()});
     }
   }
 }

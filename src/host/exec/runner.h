@@ -45,6 +45,7 @@ namespace host {
 class DosKernel;
 class Machine;
 class InputChannel;
+class EngineChannel;
 struct EngineSettings;
 
 // The characters of a DOS command tail (length byte, characters, 0Dh); the
@@ -108,7 +109,7 @@ class ProgramRunner {
   static constexpr int kScriptedEngineLimitSeconds = 60;
   // The loop while `child` runs on its terminal, until it has ended.
   // `channel` is the program's input channel, when it has one.
-  void run_terminal(ChildProcess& child, const InputChannel* channel);
+  void run_terminal(ChildProcess& child, const InputChannel* channel, EngineChannel* requests);
 
   Machine& machine_;
   uint16_t return_code_ = 0;

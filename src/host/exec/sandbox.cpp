@@ -44,17 +44,18 @@ bool MountSandbox::needed() const {
   return std::any_of(layers_.begin(), layers_.end(), [](const MountLayer& l) { return l.read_only; });
 }
 
-int MountSandbox::enter(const char** step) const noexcept {
-  *step = "unshare";
+int MountSandbox::enter_as_prepare(const void* sandbox) {
+  return static_cast<const MountSandbox*>(sandbox)->enter();
+}
+
+int MountSandbox::enter() const noexcept {
   if (::unshare(CLONE_NEWNS) != 0) {
     if (errno != EPERM) return errno;
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return errno;
-    *step = "user namespace";
     if (int e = write_proc("/proc/self/setgroups", "deny"); e && e != ENOENT) return e;
     if (int e = write_proc("/proc/self/uid_map", uid_map_)) return e;
     if (int e = write_proc("/proc/self/gid_map", gid_map_)) return e;
   }
-  *step = "mount";
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return errno;
   // Every layer's tree as the host has it, before any is changed: a
   // writable layer below a read-only one stays writable.
@@ -83,15 +84,14 @@ int MountSandbox::enter(const char** step) const noexcept {
     ::close(trees_[i]);
     trees_[i] = -1;
   }
-  *step = "";
   return 0;
 }
 
-std::string sandbox_failure_message(const char* step, int error) {
+std::string sandbox_failure_message(int error) {
   std::string text =
       "DOS programs run in DOSBox inside a private mount namespace, so that read-only drives "
       "stay read-only there, and this system does not allow one (" +
-      std::string(step) + ": " + std::strerror(error) + "). The program was not started.";
+      std::string(std::strerror(error)) + "). The program was not started.";
   if (error == EPERM || error == EACCES || error == ENOSPC)
     text += "\nUnprivileged user namespaces may be turned off (kernel.unprivileged_userns_clone, "
             "user.max_user_namespaces, or an AppArmor rule); running without read-only drives "

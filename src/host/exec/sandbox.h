@@ -33,9 +33,10 @@ class MountSandbox {
   bool needed() const;
 
   // In the child between fork and exec (system calls only, nothing
-  // allocated): 0 once the namespace is in place, else the errno, with
-  // `step` naming what failed ("unshare", "mount").
-  int enter(const char** step) const noexcept;
+  // allocated): 0 once the namespace is in place, else the errno.
+  int enter() const noexcept;
+  // The same as a ProcessSpec's prepare step (its context is the sandbox).
+  static int enter_as_prepare(const void* sandbox);
 
   // The layers as enter() applies them: shallowest first.
   const std::vector<MountLayer>& layers() const { return layers_; }
@@ -48,6 +49,6 @@ class MountSandbox {
 
 // A message for the user when enter() failed: why the program was not
 // started, and what would let it start.
-std::string sandbox_failure_message(const char* step, int error);
+std::string sandbox_failure_message(int error);
 
 }  // namespace host

@@ -18,6 +18,8 @@
 ;   'D'  the working directory could not be entered: the DOS error
 ;   'M'  a drive is missing: its letter
 ;   'F'  the run file is unreadable or malformed: 0
+;   'S'  written just before the program starts, and replaced when it ends:
+;        left there, the engine was closed while the program ran
 ; Ends with 0 once the result is written, 255 when it cannot be.
         cpu 386                 ; the engine's PC; near conditional jumps
         org 100h
@@ -165,6 +167,9 @@ start:
         mov [params + 8], cs
         mov [params + 12], cs
 
+        ; Started: what stays there if the engine is closed meanwhile.
+        mov byte [kind], 'S'
+        call save_result
         ; 4B00h keeps no register of ours but CS:IP.
         mov [saved_sp], sp
         mov [saved_ss], ss
@@ -199,11 +204,22 @@ start:
         int 21h
 
 write_result:
+        call save_result
+        jc .failed
+        mov ax, 4C00h
+        int 21h
+.failed:
+        mov ax, 4CFFh
+        int 21h
+
+; Writes the result (kind and word) to the result file; carry when it
+; could not.
+save_result:
         mov dx, [result]
         xor cx, cx
         mov ah, 3Ch
         int 21h
-        jc .failed
+        jc .done
         mov bx, ax
         mov dx, kind
         mov cx, 3
@@ -213,12 +229,7 @@ write_result:
         mov ah, 3Eh
         int 21h
         popf
-        jc .failed
-        mov ax, 4C00h
-        int 21h
-.failed:
-        mov ax, 4CFFh
-        int 21h
+.done:  ret
 
 ; The ASCIIZ field at SI inside the run file: AX its start, SI past its
 ; NUL. Carry when it has no NUL before the file's end.
