@@ -33,4 +33,14 @@ if(ORVANDEL_WITH_SDL)
   window_test(smoke_sdl_saver run_saver.sh xwd_pixels.py)
   # A start that fails shows why in a window of its own, never headless.
   window_test(smoke_start_error run_start_error.sh NONE)
+  # A DOS program inside the window, on two screen sizes, with and without
+  # a window manager.
+  if(NASM_EXECUTABLE)
+    foreach(screen 1280x960 1024x768)
+      window_test(smoke_dos_window_${screen} run_dos_window.sh xwd_pixels.py
+                  ${ORV_TEST_DOS_DIR}/FILL.COM ${screen})
+      window_test(smoke_dos_window_${screen}_wm run_dos_window.sh xwd_pixels.py
+                  ${ORV_TEST_DOS_DIR}/FILL.COM ${screen} openbox)
+    endforeach()
+  endif()
 endif()

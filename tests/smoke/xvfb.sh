@@ -1,15 +1,17 @@
 # An X display of its own for the window tests and benchmarks, and the
 # scratch directory and clean-up they share; sourced.
 #
-# xvfb_start NAME DIR: starts Xvfb on a free display (Xvfb picks the number
-# and writes it to fd 3) with a 1280x1024 screen in 24-bit colour (or
-# $xvfb_screen, as WxHxDEPTH), its log in
+# xvfb_start NAME DIR [WxH]: starts Xvfb on a free display (Xvfb picks the
+# number and writes it to fd 3) with a screen of WxH (else $xvfb_screen as
+# WxHxDEPTH, else 1280x1024) in 24-bit colour, its log in
 # DIR/xvfb.log, waits up to 10 seconds for it and exports DISPLAY. When it
 # does not come up, prints "NAME: Xvfb did not start" and the log, and
 # returns 1. xvfb_stop ends it; the caller's EXIT trap calls it.
 xvfb_pid=
 xvfb_start() {
-  Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp 3>"$2/display" 2>"$2/xvfb.log" &
+  xvfb_size="${xvfb_screen:-1280x1024x24}"
+  [ -n "${3:-}" ] && xvfb_size="${3}x24"
+  Xvfb -displayfd 3 -screen 0 "$xvfb_size" -nolisten tcp 3>"$2/display" 2>"$2/xvfb.log" &
   xvfb_pid=$!
   xvfb_wait=0
   while [ ! -s "$2/display" ] && [ $xvfb_wait -lt 100 ]; do sleep 0.1; xvfb_wait=$((xvfb_wait + 1)); done

@@ -111,13 +111,13 @@ void X11Embed::begin(pid_t pid, const EmbedArea& area) {
     const xcb_window_t* children = xcb_query_tree_children(tree.p);
     const int count = xcb_query_tree_children_length(tree.p);
     for (int i = 0; i < count && !guest_; ++i) {
-      if (consider(children[i], c_->root, false)) continue;
+      if (consider(children[i], c_->root, false, false)) continue;
       Freed<xcb_query_tree_reply_t> frame(
           xcb_query_tree_reply(c_->conn, xcb_query_tree(c_->conn, children[i]), nullptr));
       if (!frame) continue;
       const xcb_window_t* inner = xcb_query_tree_children(frame.p);
       for (int k = 0; k < xcb_query_tree_children_length(frame.p) && !guest_; ++k)
-        consider(inner[k], children[i], false);
+        consider(inner[k], children[i], false, false);
     }
   }
   xcb_flush(c_->conn);
@@ -132,8 +132,9 @@ void X11Embed::set_area(const EmbedArea& area) {
 }
 
 // Adopts `window` when it is one of the program's own top-level windows
-// outside ours.
-bool X11Embed::consider(uint32_t window, uint32_t parent, bool override_redirect) {
+// outside ours. `shown` says its program has mapped it (a window manager
+// framed it, or handed it back), whatever its state is now.
+bool X11Embed::consider(uint32_t window, uint32_t parent, bool override_redirect, bool shown) {
   if (!pid_ || override_redirect || parent == ours_ || window == ours_) return false;
   if (c_->pid_of(window) != pid_) return false;
   Freed<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
@@ -141,11 +142,11 @@ bool X11Embed::consider(uint32_t window, uint32_t parent, bool override_redirect
   // Override-redirect windows (SDL 1.2's fullscreen window, menus) are
   // the program's business.
   if (!attributes || attributes->override_redirect) return false;
-  adopt(window);
+  adopt(window, shown || attributes->map_state != XCB_MAP_STATE_UNMAPPED);
   return true;
 }
 
-void X11Embed::adopt(uint32_t window) {
+void X11Embed::adopt(uint32_t window, bool mapped) {
   if (adoptions_ >= kMaxAdoptions) return;
   ++adoptions_;
   Freed<xcb_get_geometry_reply_t> geometry(
@@ -158,7 +159,11 @@ void X11Embed::adopt(uint32_t window) {
   c_->select(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   xcb_reparent_window(c_->conn, window, ours_, 0, 0);
   centre();
-  xcb_map_window(c_->conn, window);
+  // A window its program has not mapped yet is left for it to map: SDL 1.2
+  // waits for the MapNotify of its own XMapWindow, which a window mapped
+  // already never sends. One that was on view (in a window manager's frame)
+  // is mapped again, in case the window manager unmapped it on letting go.
+  if (mapped) xcb_map_window(c_->conn, window);
   xcb_flush(c_->conn);
 }
 
@@ -180,7 +185,7 @@ bool X11Embed::pump() {
       case XCB_CREATE_NOTIFY: {
         auto* e = reinterpret_cast<xcb_create_notify_event_t*>(event);
         if (pid_ && e->parent == c_->root && !e->override_redirect &&
-            !consider(e->window, e->parent, e->override_redirect))
+            !consider(e->window, e->parent, e->override_redirect, false))
           // Its process id may come a moment later.
           c_->select(e->window, XCB_EVENT_MASK_PROPERTY_CHANGE);
         changed |= guest_ == e->window;
@@ -190,14 +195,14 @@ bool X11Embed::pump() {
         auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
         if (pid_ && e->atom == c_->pid_atom && e->window != guest_) {
           const xcb_window_t parent = c_->parent_of(e->window);
-          if (parent && consider(e->window, parent, false)) changed = true;
+          if (parent && consider(e->window, parent, false, false)) changed = true;
         }
         break;
       }
       case XCB_MAP_NOTIFY: {
         auto* e = reinterpret_cast<xcb_map_notify_event_t*>(event);
         if (e->event == c_->root) {
-          changed |= consider(e->window, c_->root, e->override_redirect);
+          changed |= consider(e->window, c_->root, e->override_redirect, true);
         } else if (e->window == guest_ && !focused_) {
           focus_guest();
           changed = true;
@@ -207,9 +212,11 @@ bool X11Embed::pump() {
       case XCB_REPARENT_NOTIFY: {
         auto* e = reinterpret_cast<xcb_reparent_notify_event_t*>(event);
         if (e->event != c_->root || e->parent == ours_) break;
-        // Taken into a window manager's frame, or handed back to the root.
+        // Taken into a window manager's frame, or handed back to the root:
+        // either way its program had mapped it (a window manager takes no
+        // other), though the window manager may have unmapped it since.
         if (e->window == guest_) guest_ = 0;
-        changed |= consider(e->window, e->parent, e->override_redirect);
+        changed |= consider(e->window, e->parent, e->override_redirect, true);
         break;
       }
       case XCB_CONFIGURE_NOTIFY: {

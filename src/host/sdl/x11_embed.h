@@ -59,8 +59,8 @@ class X11Embed {
  private:
   struct Connection;
   X11Embed(std::unique_ptr<Connection> connection, uint32_t window);
-  bool consider(uint32_t window, uint32_t parent, bool override_redirect);
-  void adopt(uint32_t window);
+  bool consider(uint32_t window, uint32_t parent, bool override_redirect, bool shown);
+  void adopt(uint32_t window, bool mapped);
   void centre();
   void focus_guest();
 
