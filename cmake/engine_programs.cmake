@@ -23,7 +23,8 @@ foreach(entry ${engine_programs_sources})
   endif()
   set(binary ${engine_programs_dir}/${source}.bin)
   list(APPEND engine_programs_commands
-    COMMAND ${NASM_EXECUTABLE} -f bin -o ${binary} ${CMAKE_SOURCE_DIR}/src/host/exec/dos/${source}
+    COMMAND ${NASM_EXECUTABLE} -f bin -I${CMAKE_SOURCE_DIR}/src/host/exec/dos/ -o ${binary}
+            ${CMAKE_SOURCE_DIR}/src/host/exec/dos/${source}
     COMMAND ${CMAKE_COMMAND} -DINPUT=${binary} -DOUTPUT=${engine_programs_header} -DNAME=${name}
             ${flags} -P ${CMAKE_SOURCE_DIR}/cmake/embed_bytes.cmake)
   list(APPEND engine_programs_depends ${CMAKE_SOURCE_DIR}/src/host/exec/dos/${source})
@@ -31,7 +32,8 @@ endforeach()
 add_custom_command(OUTPUT ${engine_programs_header}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${engine_programs_dir}/host/exec
   ${engine_programs_commands}
-  DEPENDS ${engine_programs_depends} ${CMAKE_SOURCE_DIR}/cmake/embed_bytes.cmake
+  DEPENDS ${engine_programs_depends} ${CMAKE_SOURCE_DIR}/src/host/exec/dos/tail_word.inc
+          ${CMAKE_SOURCE_DIR}/cmake/embed_bytes.cmake
   COMMENT "Assembling the DOS engine's launcher and text-screen programs" VERBATIM)
 target_sources(orv_host PRIVATE ${engine_programs_header})
 target_include_directories(orv_host PUBLIC ${engine_programs_dir})

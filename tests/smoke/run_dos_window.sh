@@ -48,23 +48,14 @@ fail() {
 }
 
 cp -R "$runtime/." "$work/run" || fail "cannot copy $runtime"
-# 640x480 in 16 colours, desktop colour 3 (00aaaa), no screensaver.
-printf '50\r\n1\r\n8\r\n15\r\n7\r\n7\r\n1\r\n8\r\n15\r\n0\r\n15\r\n8\r\n3\r\n15\r\n0\r\n15\r\n11\r\n0\r\n15\r\n8\r\n1\r\n0\r\n\r\n' \
-  >"$work/run/setup.ini"
+window_setup_ini "$work/run/setup.ini"
 desktop=00aaaa
 mkdir -p "$work/d" "$work/home" "$work/tmp"
 cp "$fill" "$work/d/FILL.COM" || fail "cannot copy $fill"
 
 xvfb_start "$name" "$work" "$screen" || exit 1
 if [ -n "$manager" ]; then
-  HOME=$work/home "$manager" >"$work/wm.log" 2>&1 &
-  wm_pid=$!
-  i=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    i=$((i + 1))
-    [ $i -ge 100 ] && { cat "$work/wm.log"; fail "$manager did not come up"; }
-    sleep 0.1
-  done
+  window_manager_start "$name" "$manager" || fail "no window manager"
 fi
 
 (cd "$work/run" && HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \

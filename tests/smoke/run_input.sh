@@ -36,10 +36,7 @@ fail() {
 }
 
 cp -R "$runtime/." "$work/run" || fail "cannot copy $runtime"
-# 640x480 in 16 colours, desktop colour 3, inactive title bars colour 8, no
-# screensaver.
-printf '50\r\n1\r\n8\r\n15\r\n7\r\n7\r\n1\r\n8\r\n15\r\n0\r\n15\r\n8\r\n3\r\n15\r\n0\r\n15\r\n11\r\n0\r\n15\r\n8\r\n1\r\n0\r\n\r\n' \
-  >"$work/run/setup.ini"
+window_setup_ini "$work/run/setup.ini"
 cat >"$work/run/PREFTOOL.COM" <<'EOS'
 #!/bin/sh
 # Stand-in for the configuration program: 640x480 (50) <-> 640x200 (6).
@@ -51,15 +48,7 @@ chmod +x "$work/run/PREFTOOL.COM"
 
 xvfb_start input "$work" || exit 1
 if [ -n "$manager" ]; then
-  HOME=$work "$manager" >"$work/wm.log" 2>&1 &
-  wm_pid=$!
-  # Up once it announces itself on the root window.
-  i=0
-  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
-    i=$((i + 1))
-    [ $i -ge 100 ] && { cat "$work/wm.log"; fail "$manager did not come up"; }
-    sleep 0.1
-  done
+  window_manager_start "input" "$manager" || fail "no window manager"
 fi
 
 (cd "$work/run" && exec "$binary" --drive "C=$work" --scale 1) >"$work/out.log" 2>&1 &

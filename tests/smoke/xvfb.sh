@@ -80,3 +80,27 @@ window_quit() {
   status=$?
   app_pid=
 }
+
+# window_manager_start NAME MANAGER: MANAGER on the display (HOME=$work, its
+# log in $work/wm.log), its process in $wm_pid, up once it announces itself
+# on the root window. Returns 1 with its log when that takes over 10 seconds.
+window_manager_start() {
+  HOME=$work "$2" >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  wm_wait=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    wm_wait=$((wm_wait + 1))
+    if [ $wm_wait -ge 100 ]; then
+      echo "$1: $2 did not come up"
+      cat "$work/wm.log"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
+# window_setup_ini FILE: settings of 640x480 in 16 colours, desktop colour 3
+# (00aaaa), inactive title bars colour 8, no screensaver.
+window_setup_ini() {
+  printf '50\r\n1\r\n8\r\n15\r\n7\r\n7\r\n1\r\n8\r\n15\r\n0\r\n15\r\n8\r\n3\r\n15\r\n0\r\n15\r\n11\r\n0\r\n15\r\n8\r\n1\r\n0\r\n\r\n' >"$1"
+}

@@ -35,34 +35,8 @@ start:
         int 21h
 
         ; The run file's name: the first word of our tail.
-        mov si, 81h
-        xor ch, ch
-        mov cl, [80h]
-        cmp cl, 126
-        jbe .skip
-        mov cl, 126
-.skip:  or cx, cx
-        jz .no_name
-        cmp byte [si], ' '
-        je .blank
-        cmp byte [si], 9
-        jne .name
-.blank: inc si
-        dec cx
-        jmp .skip
-.name:  mov dx, si
-.scan:  jcxz .cut
-        mov al, [si]
-        cmp al, ' '
-        je .cut
-        cmp al, 9
-        je .cut
-        cmp al, 0Dh
-        je .cut
-        inc si
-        dec cx
-        jmp .scan
-.cut:   mov byte [si], 0
+        call first_tail_word
+        jc .no_name
         mov ax, 3D00h
         int 21h
         jc .no_name
@@ -230,6 +204,8 @@ save_result:
         int 21h
         popf
 .done:  ret
+
+%include "tail_word.inc"
 
 ; The ASCIIZ field at SI inside the run file: AX its start, SI past its
 ; NUL. Carry when it has no NUL before the file's end.

@@ -16,35 +16,9 @@
 start:
         cld
         ; The file's name: the first word of our tail.
-        mov si, 81h
-        xor ch, ch
-        mov cl, [80h]
-        cmp cl, 126
-        jbe .skip
-        mov cl, 126
-.skip:  or cx, cx
-        jz failed
-        cmp byte [si], ' '
-        je .blank
-        cmp byte [si], 9
-        jne .name
-.blank: inc si
-        dec cx
-        jmp .skip
-.name:  mov [file_name], si
-.scan:  or cx, cx
-        jz .cut
-        mov al, [si]
-        cmp al, ' '
-        je .cut
-        cmp al, 9
-        je .cut
-        cmp al, 0Dh
-        je .cut
-        inc si
-        dec cx
-        jmp .scan
-.cut:   mov byte [si], 0
+        call first_tail_word
+        jc failed
+        mov [file_name], dx
 
         ; The BIOS data area says what is on view.
         push ds
@@ -121,6 +95,8 @@ start:
 failed:
         mov ax, 4C01h
         int 21h
+
+%include "tail_word.inc"
 
 header        db 'T', 0, 0, 0, 0, 0, 0, 0
 file_name     dw 0
