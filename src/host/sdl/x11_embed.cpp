@@ -149,6 +149,9 @@ bool X11Embed::consider(uint32_t window, uint32_t parent, bool override_redirect
 void X11Embed::adopt(uint32_t window, bool mapped) {
   if (adoptions_ >= kMaxAdoptions) return;
   ++adoptions_;
+  // Its changes are reported from here on, so a size it takes after the
+  // one asked for below is never missed.
+  c_->select(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   Freed<xcb_get_geometry_reply_t> geometry(
       xcb_get_geometry_reply(c_->conn, xcb_get_geometry(c_->conn, window), nullptr));
   if (!geometry) return;  // gone already
@@ -156,7 +159,6 @@ void X11Embed::adopt(uint32_t window, bool mapped) {
   guest_w_ = geometry->width;
   guest_h_ = geometry->height;
   focused_ = false;
-  c_->select(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY);
   xcb_reparent_window(c_->conn, window, ours_, 0, 0);
   centre();
   // A window its program has not mapped yet is left for it to map: SDL 1.2
