@@ -36,12 +36,12 @@ bool running(const std::string& pid) {
 }
 
 host::ProcessSpec shell(const std::string& script, const fs::path& directory) {
-  host::ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.arguments = {"-c", script};
-  spec.environment = host::program_environment({});
-  spec.directory = directory.string();
-  return spec;
+  host::ProcessSpec launch;
+  launch.program = "/bin/sh";
+  launch.arguments = {"-c", script};
+  launch.environment = host::program_environment({});
+  launch.directory = directory.string();
+  return launch;
 }
 
 TEST(ChildProcess, StartFailuresSayWhereTheyFailed) {
@@ -59,12 +59,12 @@ TEST(ChildProcess, StartFailuresSayWhereTheyFailed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    host::ProcessSpec spec;
-    spec.program = c.program;
-    spec.directory = c.directory;
+    host::ProcessSpec launch;
+    launch.program = c.program;
+    launch.directory = c.directory;
     host::ChildProcess child;
     host::ChildProcess::Failure failure;
-    EXPECT_FALSE(child.start(spec, &failure));
+    EXPECT_FALSE(child.start(launch, &failure));
     EXPECT_EQ(failure.stage, c.stage);
     EXPECT_EQ(failure.error, c.error);
     EXPECT_TRUE(child.try_reap());  // nothing left running
@@ -73,11 +73,11 @@ TEST(ChildProcess, StartFailuresSayWhereTheyFailed) {
 
 TEST(ChildProcess, RunsInItsDirectoryWithItsLogAndStatus) {
   testing_support::TempDir dir;
-  host::ProcessSpec spec = shell("pwd; echo oops >&2; exit 7", dir.path());
-  spec.streams = host::ProcessSpec::Streams::kLog;
-  spec.log = (dir.path() / "log").string();
+  host::ProcessSpec launch = shell("pwd; echo oops >&2; exit 7", dir.path());
+  launch.streams = host::ProcessSpec::Streams::kLog;
+  launch.log = (dir.path() / "log").string();
   host::ChildProcess child;
-  ASSERT_TRUE(child.start(spec, nullptr));
+  ASSERT_TRUE(child.start(launch, nullptr));
   while (!child.try_reap()) child.wait(-1);
   ASSERT_TRUE(WIFEXITED(child.status()));
   EXPECT_EQ(WEXITSTATUS(child.status()), 7);
@@ -89,13 +89,13 @@ TEST(ChildProcess, RunsInItsDirectoryWithItsLogAndStatus) {
 // is killed after the grace.
 TEST(ChildProcess, StopEndsTheSessionWithItsFirstSignal) {
   testing_support::TempDir dir;
-  host::ProcessSpec spec = shell("sleep 30 & echo $! > sleeper; trap 'exit 5' HUP; echo > ready; wait",
+  host::ProcessSpec launch = shell("sleep 30 & echo $! > sleeper; trap 'exit 5' HUP; echo > ready; wait",
                                  dir.path());
-  spec.streams = host::ProcessSpec::Streams::kLog;
-  spec.log = (dir.path() / "log").string();
-  spec.stop_signal = SIGHUP;
+  launch.streams = host::ProcessSpec::Streams::kLog;
+  launch.log = (dir.path() / "log").string();
+  launch.stop_signal = SIGHUP;
   host::ChildProcess child;
-  ASSERT_TRUE(child.start(spec, nullptr));
+  ASSERT_TRUE(child.start(launch, nullptr));
   while (!fs::exists(dir.path() / "ready")) child.wait(10);
   child.stop();
   ASSERT_TRUE(child.try_reap());
@@ -107,10 +107,10 @@ TEST(ChildProcess, StopEndsTheSessionWithItsFirstSignal) {
   EXPECT_FALSE(running(sleeper));
 
   host::ChildProcess stubborn;
-  spec = shell("trap '' TERM; echo > ready2; while :; do sleep 1; done", dir.path());
-  spec.streams = host::ProcessSpec::Streams::kLog;
-  spec.log = (dir.path() / "log2").string();
-  ASSERT_TRUE(stubborn.start(spec, nullptr));
+  launch = shell("trap '' TERM; echo > ready2; while :; do sleep 1; done", dir.path());
+  launch.streams = host::ProcessSpec::Streams::kLog;
+  launch.log = (dir.path() / "log2").string();
+  ASSERT_TRUE(stubborn.start(launch, nullptr));
   while (!fs::exists(dir.path() / "ready2")) stubborn.wait(10);
   stubborn.stop();
   ASSERT_TRUE(WIFSIGNALED(stubborn.status()));
@@ -121,12 +121,12 @@ TEST(ChildProcess, StopEndsTheSessionWithItsFirstSignal) {
 // for the terminal as well as for the end.
 TEST(ChildProcess, TerminalCarriesTheOutput) {
   testing_support::TempDir dir;
-  host::ProcessSpec spec = shell("printf 'rows %s' \"$(stty size)\"", dir.path());
-  spec.streams = host::ProcessSpec::Streams::kTerminal;
-  spec.rows = 25;
-  spec.columns = 80;
+  host::ProcessSpec launch = shell("printf 'rows %s' \"$(stty size)\"", dir.path());
+  launch.streams = host::ProcessSpec::Streams::kTerminal;
+  launch.rows = 25;
+  launch.columns = 80;
   host::ChildProcess child;
-  ASSERT_TRUE(child.start(spec, nullptr));
+  ASSERT_TRUE(child.start(launch, nullptr));
   ASSERT_GE(child.terminal(), 0);
   std::string seen;
   char buffer[256];

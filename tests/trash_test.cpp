@@ -1,4 +1,4 @@
-// The user's Trash as the freedesktop.org specification lays it out: what a
+// The user's Trash as the freedesktop.org Trash standard lays it out: what a
 // desktop file manager needs to restore an entry, the names in files/, the
 // top directories' trashes and their checks. Like every unit test, this
 // process has HOME and XDG_DATA_HOME in a temporary directory of its own

@@ -62,13 +62,13 @@ std::string dos_time(uint16_t t) {
 
 bool run_host_program(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& directory, const std::vector<std::string>& environment) {
-  host::ProcessSpec spec;
-  spec.program = program;
-  spec.arguments = arguments;
-  spec.directory = directory;
-  spec.environment = host::program_environment(environment);
+  host::ProcessSpec launch;
+  launch.program = program;
+  launch.arguments = arguments;
+  launch.directory = directory;
+  launch.environment = host::program_environment(environment);
   host::ChildProcess child;
-  if (!child.start(spec, nullptr)) return false;
+  if (!child.start(launch, nullptr)) return false;
   while (!child.try_reap()) child.wait(-1);
   return true;
 }

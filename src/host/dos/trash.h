@@ -1,4 +1,4 @@
-// The user's Trash, as the freedesktop.org Trash specification lays it out,
+// The user's Trash, as the freedesktop.org Trash standard lays it out,
 // so that any desktop file manager can restore what the shell deleted.
 //
 // A trash directory holds files/ (the entries, under names of its own) and

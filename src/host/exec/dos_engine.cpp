@@ -514,18 +514,18 @@ uint16_t EngineRun::prepare(DosKernel& dos, const std::string& program, const st
 }
 
 bool EngineRun::start(ChildProcess& engine, ChildProcess::Failure* failure) const {
-  ProcessSpec spec;
-  spec.program = argv_.front();
-  spec.arguments.assign(argv_.begin() + 1, argv_.end());
-  spec.environment = program_environment(env_);
-  spec.directory = scratch_;
-  spec.streams = ProcessSpec::Streams::kLog;
-  spec.log = scratch_ + "/" + kLog;
+  ProcessSpec launch;
+  launch.program = argv_.front();
+  launch.arguments.assign(argv_.begin() + 1, argv_.end());
+  launch.environment = program_environment(env_);
+  launch.directory = scratch_;
+  launch.streams = ProcessSpec::Streams::kLog;
+  launch.log = scratch_ + "/" + kLog;
   if (sandbox_) {
-    spec.prepare = &MountSandbox::enter_as_prepare;
-    spec.prepare_context = sandbox_.get();
+    launch.prepare = &MountSandbox::enter_as_prepare;
+    launch.prepare_context = sandbox_.get();
   }
-  return engine.start(spec, failure);
+  return engine.start(launch, failure);
 }
 
 std::optional<EngineLaunchResult> EngineRun::result() const {

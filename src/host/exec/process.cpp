@@ -56,33 +56,33 @@ struct Report {
 };
 
 // In the child, after the fork: only async-signal-safe calls from here on.
-[[noreturn]] void become(const ProcessSpec& spec, char* const* argv, char* const* envp, int report) {
+[[noreturn]] void become(const ProcessSpec& launch, char* const* argv, char* const* envp, int report) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   // The machine ignores SIGPIPE (a program that went away must not end it);
   // the program gets every default back.
   for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGCHLD, SIGHUP}) ::signal(sig, SIG_DFL);
-  if (spec.streams == ProcessSpec::Streams::kLog) {
+  if (launch.streams == ProcessSpec::Streams::kLog) {
     // No terminal of ours, and the whole of it can be ended at once.
     ::setsid();
     const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    const int log = ::open(spec.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int log = ::open(launch.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (in >= 0) ::dup2(in, 0);
     if (log >= 0) {
       ::dup2(log, 1);
       ::dup2(log, 2);
     }
   }
-  if (spec.keep_fd >= 0) ::fcntl(spec.keep_fd, F_SETFD, 0);
-  if (spec.keep_fd2 >= 0) ::fcntl(spec.keep_fd2, F_SETFD, 0);
+  if (launch.keep_fd >= 0) ::fcntl(launch.keep_fd, F_SETFD, 0);
+  if (launch.keep_fd2 >= 0) ::fcntl(launch.keep_fd2, F_SETFD, 0);
   Report why{static_cast<int>(ChildProcess::Stage::kPrepare), 0};
-  if (spec.prepare) why.error = spec.prepare(spec.prepare_context);
+  if (launch.prepare) why.error = launch.prepare(launch.prepare_context);
   if (why.error == 0) {
     why.stage = static_cast<int>(ChildProcess::Stage::kDirectory);
-    if (spec.directory.empty() || ::chdir(spec.directory.c_str()) == 0) {
+    if (launch.directory.empty() || ::chdir(launch.directory.c_str()) == 0) {
       why.stage = static_cast<int>(ChildProcess::Stage::kExec);
-      ::execve(spec.program.c_str(), argv, envp);
+      ::execve(launch.program.c_str(), argv, envp);
     }
     why.error = errno;
   }
@@ -93,14 +93,14 @@ struct Report {
 
 }  // namespace
 
-bool ChildProcess::start(const ProcessSpec& spec, Failure* failure) {
+bool ChildProcess::start(const ProcessSpec& launch, Failure* failure) {
   Failure none;
   if (!failure) failure = &none;
   stop();
   close_all();
-  std::vector<std::string> argv_strings{spec.program};
-  argv_strings.insert(argv_strings.end(), spec.arguments.begin(), spec.arguments.end());
-  std::vector<std::string> env_strings = spec.environment;
+  std::vector<std::string> argv_strings{launch.program};
+  argv_strings.insert(argv_strings.end(), launch.arguments.begin(), launch.arguments.end());
+  std::vector<std::string> env_strings = launch.environment;
   std::vector<char*> argv, envp;
   for (std::string& s : argv_strings) argv.push_back(s.data());
   argv.push_back(nullptr);
@@ -115,15 +115,15 @@ bool ChildProcess::start(const ProcessSpec& spec, Failure* failure) {
   }
   std::fflush(nullptr);  // nothing buffered is written twice
   pid_t pid;
-  if (spec.streams == ProcessSpec::Streams::kTerminal) {
-    winsize size{spec.rows, spec.columns, 0, 0};
+  if (launch.streams == ProcessSpec::Streams::kTerminal) {
+    winsize size{launch.rows, launch.columns, 0, 0};
     pid = ::forkpty(&terminal_, nullptr, nullptr, &size);
   } else {
     pid = ::fork();
   }
   if (pid == 0) {
     ::close(report[0]);
-    become(spec, argv.data(), envp.data(), report[1]);
+    become(launch, argv.data(), envp.data(), report[1]);
   }
   const int fork_error = errno;
   ::close(report[1]);
@@ -136,7 +136,7 @@ bool ChildProcess::start(const ProcessSpec& spec, Failure* failure) {
   pid_ = pid;
   reaped_ = false;
   status_ = -1;
-  stop_signal_ = spec.stop_signal;
+  stop_signal_ = launch.stop_signal;
 #ifdef SYS_pidfd_open
   pidfd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
 #endif

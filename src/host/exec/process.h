@@ -52,7 +52,7 @@ struct ProcessSpec {
 
 class ChildProcess {
  public:
-  // Where a start failed: the pipe, fork or terminal; the spec's
+  // Where a start failed: the pipe, fork or terminal; its
   // prepare step; entering the directory; the exec itself.
   enum class Stage { kSetUp, kPrepare, kDirectory, kExec };
   struct Failure {
@@ -68,7 +68,7 @@ class ChildProcess {
 
   // True once the program runs; else `failure` says why (nothing is left
   // running then). Everything the child needs is built before the fork.
-  bool start(const ProcessSpec& spec, Failure* failure);
+  bool start(const ProcessSpec& launch, Failure* failure);
 
   pid_t pid() const { return pid_; }
   // The terminal's controlling side (non-blocking), -1 without one.

@@ -247,19 +247,19 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
   InputChannel channel;
   EngineChannel requests(machine_.frontend());
   const NamesFile names(dos.names_table());
-  ProcessSpec spec;
-  spec.program = program;
-  spec.arguments = arguments;
-  spec.directory = directory;
-  spec.streams = ProcessSpec::Streams::kTerminal;
-  spec.rows = Terminal::kRows;
-  spec.columns = Terminal::kColumns;
+  ProcessSpec launch;
+  launch.program = program;
+  launch.arguments = arguments;
+  launch.directory = directory;
+  launch.streams = ProcessSpec::Streams::kTerminal;
+  launch.rows = Terminal::kRows;
+  launch.columns = Terminal::kColumns;
   // The input channel's read end is the one descriptor the program keeps.
-  spec.keep_fd = channel.program_end();
+  launch.keep_fd = channel.program_end();
   // And the DOS engine's request channel (COMMAND.COM's DOS programs).
-  spec.keep_fd2 = requests.program_end();
-  spec.stop_signal = SIGHUP;  // as when a terminal closes
-  spec.environment = program_environment({
+  launch.keep_fd2 = requests.program_end();
+  launch.stop_signal = SIGHUP;  // as when a terminal closes
+  launch.environment = program_environment({
       "ORVANDEL_INPUT_FD=" + (channel.program_end() >= 0 ? std::to_string(channel.program_end()) : ""),
       "TERM=xterm",
       "COLUMNS=80",
@@ -271,14 +271,14 @@ uint16_t ProgramRunner::run_host(const std::string& program, const std::vector<s
       std::string("ORVANDEL_TRASH=") + (dos.user_deletes() ? "1" : ""),
       "ORVANDEL_ENGINE_FD=" + (requests.program_end() >= 0 ? std::to_string(requests.program_end()) : ""),
   });
-  for (std::string& e : engine_settings().environment()) spec.environment.push_back(std::move(e));
+  for (std::string& e : engine_settings().environment()) launch.environment.push_back(std::move(e));
 
   // Owns the program until it has been reaped: an exception from the
   // machine's poll (the window closed for good, a script that ended) must
   // not leave it running.
   ChildProcess child;
   ChildProcess::Failure failure;
-  const bool started = child.start(spec, &failure);
+  const bool started = child.start(launch, &failure);
   channel.close_program_end();
   requests.close_program_end();
   if (!started) return start_error(failure);
