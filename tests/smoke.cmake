@@ -41,6 +41,11 @@ if(ORVANDEL_WITH_SDL)
                   ${ORV_TEST_DOS_DIR}/FILL.COM ${screen})
       window_test(smoke_dos_window_${screen}_wm run_dos_window.sh xwd_pixels.py
                   ${ORV_TEST_DOS_DIR}/FILL.COM ${screen} openbox)
+      # DOSBox's start through COMMAND.COM is several processes deep: alone
+      # on the machine, so the fuzzers and the other suites beside a test
+      # never stretch it past the test's waits.
+      set_tests_properties(smoke_dos_window_${screen} smoke_dos_window_${screen}_wm PROPERTIES
+        RUN_SERIAL TRUE TIMEOUT 180)
     endforeach()
   endif()
 endif()

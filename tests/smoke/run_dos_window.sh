@@ -97,13 +97,14 @@ expect() {
 }
 green=00aa00
 # inside: DOSBox's window is in ours, the green fills the picture, and no
-# top-level window came with it.
+# top-level window came with it. Up to 40 seconds: a sanitized build starts
+# DOSBox through COMMAND.COM slowly.
 inside() {
   what=$1
   tries=0
   until xwininfo -id "$window" -tree | grep -q '"dosbox"'; do
     tries=$((tries + 1))
-    [ $tries -ge 75 ] && fail "$what: DOSBox's window never came inside ours"
+    [ $tries -ge 200 ] && fail "$what: DOSBox's window never came inside ours"
     sleep 0.2
   done
   picture
