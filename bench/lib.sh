@@ -2,18 +2,7 @@
 # (a scratch directory) and $runs (how many runs a median takes).
 now_ns() { date +%s%N; }
 # median_ns CMD...: the median wall time of $runs runs, in nanoseconds.
-median_ns() {
-  i=0
-  : >"$work/times"
-  while [ "$i" -lt "$runs" ]; do
-    t0=$(now_ns)
-    "$@" >/dev/null 2>&1
-    t1=$(now_ns)
-    echo $((t1 - t0)) >>"$work/times"
-    i=$((i + 1))
-  done
-  sort -n "$work/times" | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
-}
+median_ns() { median_ns_after : "$@"; }
 # median_ns_after PREP CMD...: the same, with PREP run untimed before each
 # run (to undo what the run before left).
 median_ns_after() {
