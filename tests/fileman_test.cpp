@@ -403,7 +403,7 @@ TEST_F(FileManagerTest, BatchFilesRunThroughTheInterpreterAndWaitForAKey) {
     remove_file("LOG.TXT");
     Window* w = open_selecting(text, "GO.BAT");
     ASSERT_NE(w, nullptr);
-    input().key("SPACE");  // "Press any key to return to shell."
+    input().key_once_written("SPACE", "Press any key to return to shell.", machine());
     EXPECT_EQ(click(w, FM_OPEN), FM_OPEN);
     // COMMAND.COM gets the batch file by a path that holds from SUB.
     EXPECT_EQ(read_file("LOG.TXT"), "COMMAND " + host("SUB") + " /C|C:\\SUB\\GO.BAT|\n");

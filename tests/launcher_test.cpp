@@ -47,11 +47,7 @@ class LauncherTest : public DesktopFixture {
   std::string dir_of(const fs::path& p) { return fs::canonical(p).string(); }
   // The key that ends "Press any key to return to shell.", once it shows.
   void answer_key_wait() {
-    input().then([](host::Machine& m) { m.keyboard().push('x', SCAN_X); },
-                 [](host::Machine& m) {
-                   return m.console_log().find("Press any key to return to shell.") !=
-                          std::string::npos;
-                 });
+    input().key_once_written("X", "Press any key to return to shell.", machine());
   }
   std::string current_directory() {
     char buffer[64];

@@ -78,6 +78,20 @@ class ScriptedInput : public host::Frontend {
       then([k](host::Machine& m) { m.keyboard().push(k->ch, k->scan); }, keyboard_empty);
     return *this;
   }
+  // A key queued once the shell has written `text` to its console after this
+  // call: a key typed while a started program runs is the program's, so the
+  // key for the shell's own wait after it ("Press any key ...") waits for
+  // that wait's words however long the program takes.
+  ScriptedInput& key_once_written(const std::string& name, const std::string& text, const host::Machine& machine) {
+    const auto k = host::pc_key_from_name(name);
+    if (!k) {
+      ADD_FAILURE() << "unknown key name " << name;
+      return *this;
+    }
+    const size_t from = machine.console_log().size();
+    return then([k](host::Machine& m) { m.keyboard().push(k->ch, k->scan); },
+                [text, from](host::Machine& m) { return m.console_log().find(text, from) != std::string::npos; });
+  }
   // Lets `polls` polls pass after the keys have been read, so the shell's
   // passes have drawn what the keys did.
   ScriptedInput& settle(int polls = 200) {
