@@ -4,6 +4,7 @@
 #include "host/exec/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,31 @@ TEST(ChildProcess, StopEndsTheSessionWithItsFirstSignal) {
   stubborn.stop();
   ASSERT_TRUE(WIFSIGNALED(stubborn.status()));
   EXPECT_EQ(WTERMSIG(stubborn.status()), SIGKILL);
+}
+
+// An owner killed without a word (no stop(), no destructor) takes its
+// program with it: a DOS engine in a session of its own must not run on,
+// unseen, after the shell is gone.
+TEST(ChildProcess, AProgramEndsWithItsKilledOwner) {
+  testing_support::TempDir dir;
+  const pid_t owner = ::fork();
+  ASSERT_GE(owner, 0);
+  if (owner == 0) {
+    host::ProcessSpec launch = shell("echo $$ > pid.tmp; mv pid.tmp pid; exec sleep 30", dir.path());
+    launch.streams = host::ProcessSpec::Streams::kLog;
+    launch.log = (dir.path() / "log").string();
+    static host::ChildProcess child;  // never destroyed: the kill is the owner's end
+    if (!child.start(launch, nullptr)) ::_exit(1);
+    while (!fs::exists(dir.path() / "pid")) child.wait(10);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(owner, &status, 0), owner);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the owner could not start its program";
+  const std::string program = read_text(dir.path() / "pid");
+  ASSERT_FALSE(program.empty());
+  for (int i = 0; i < 500 && running(program); ++i) ::usleep(10000);
+  EXPECT_FALSE(running(program));
 }
 
 // A program on a terminal: its output arrives there, and the wait wakes

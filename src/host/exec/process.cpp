@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,7 +57,8 @@ struct Report {
 };
 
 // In the child, after the fork: only async-signal-safe calls from here on.
-[[noreturn]] void become(const ProcessSpec& launch, char* const* argv, char* const* envp, int report) {
+[[noreturn]] void become(const ProcessSpec& launch, char* const* argv, char* const* envp, int report,
+                         pid_t owner) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -78,6 +80,13 @@ struct Report {
   if (launch.keep_fd2 >= 0) ::fcntl(launch.keep_fd2, F_SETFD, 0);
   Report why{static_cast<int>(ChildProcess::Stage::kPrepare), 0};
   if (launch.prepare) why.error = launch.prepare(launch.prepare_context);
+  // A program never outlives its owner: one in a session of its own (the
+  // DOS engine) would otherwise run on, unseen, after the shell was killed.
+  // It gets the stop signal, as from stop(); an owner already gone by now
+  // means no program at all. Set after the prepare step, since entering a
+  // user namespace there clears it.
+  ::prctl(PR_SET_PDEATHSIG, launch.stop_signal);
+  if (::getppid() != owner) ::_exit(127);
   if (why.error == 0) {
     why.stage = static_cast<int>(ChildProcess::Stage::kDirectory);
     if (launch.directory.empty() || ::chdir(launch.directory.c_str()) == 0) {
@@ -114,6 +123,7 @@ bool ChildProcess::start(const ProcessSpec& launch, Failure* failure) {
     return false;
   }
   std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t owner = ::getpid();
   pid_t pid;
   if (launch.streams == ProcessSpec::Streams::kTerminal) {
     winsize size{launch.rows, launch.columns, 0, 0};
@@ -123,7 +133,7 @@ bool ChildProcess::start(const ProcessSpec& launch, Failure* failure) {
   }
   if (pid == 0) {
     ::close(report[0]);
-    become(launch, argv.data(), envp.data(), report[1]);
+    become(launch, argv.data(), envp.data(), report[1], owner);
   }
   const int fork_error = errno;
   ::close(report[1]);
