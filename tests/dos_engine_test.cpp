@@ -223,6 +223,28 @@ class DosBoxTest : public EngineTest {
   }
 };
 
+// The scratch drive the program can write holds our files and nothing
+// that leads to a drive; the namespace has the kernel's read-only places
+// read-only, the host root (on no drive here) among them.
+TEST_F(DosBoxTest, TheScratchDriveLeadsNowhereAndTheMapIsTheNamespaces) {
+  if (!host::find_engine("dosbox")) GTEST_SKIP() << "no DOSBox";
+  write_file("GAME.EXE", "MZ");
+  host::EngineRun run;
+  ASSERT_EQ(run.prepare(machine().dos(), host_path("GAME.EXE").string(), "", {}, std::nullopt, nullptr), 0);
+  for (const auto& e : fs::directory_iterator(run.scratch() + "/D"))
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(e.path()))) << e.path();
+  ASSERT_NE(run.sandbox(), nullptr);
+  auto mark = [&run](const fs::path& dir) -> std::optional<bool> {
+    for (const host::MountLayer& l : run.sandbox()->layers())
+      if (l.path == fs::canonical(dir).string()) return l.read_only;
+    return std::nullopt;
+  };
+  EXPECT_EQ(mark("/"), true);
+  EXPECT_EQ(mark(host_path("rdrive")), true);
+  EXPECT_EQ(mark(host_path("ddrive")), false);
+  EXPECT_EQ(mark(run.scratch()), false);
+}
+
 TEST_F(DosBoxTest, ComGetsItsTailAndWorkingDirectoryOnAMappedDrive) {
   if (!install("TWO.COM", "ddrive/BIN/TWO.COM")) GTEST_SKIP() << "no DOSBox or NASM";
   make_dir("ddrive/WORK");

@@ -46,10 +46,6 @@ if(ORVANDEL_WITH_SDL)
       # never stretch it past the test's waits.
       set_tests_properties(smoke_dos_window_${screen} smoke_dos_window_${screen}_wm PROPERTIES
         RUN_SERIAL TRUE TIMEOUT 180)
-      if(ORVANDEL_SANITIZE)
-        set_property(TEST smoke_dos_window_${screen}_wm APPEND PROPERTY ENVIRONMENT
-          "ORV_DOS_WINDOW_NO_PROMPT=sanitized build under a window manager: an open race")
-      endif()
     endforeach()
   endif()
 endif()

@@ -7,7 +7,10 @@
 #   2. A key typed with xdotool, with no focus command, ends the program;
 #      DOSBox's window is gone, the key wait is on the text screen, and the
 #      next key goes to the shell: the desktop is back.
-#   3. The same in fullscreen (F11), and from the COMMAND.COM prompt.
+#   3. Our window made larger during the run: the program's window keeps
+#      its size, centred in the new picture area.
+#   4. The same as 1 and 2 in fullscreen (F11), and from the COMMAND.COM
+#      prompt.
 # Every drive (C: the copy of the runtime directory, D: FILL.COM's), HOME
 # and the XDG directories are in the test's scratch directory. Exits 77 (skipped) when Xvfb, DOSBox or the window manager
 # asked for is not installed.
@@ -42,6 +45,9 @@ dos_cleanup() {
 trap dos_cleanup EXIT
 fail() {
   echo "$name: $*"
+  # What the windows were, for the record.
+  [ -n "${window:-}" ] && xwininfo -root -tree 2>/dev/null | grep -i -A1 'orvandel\|dosbox'
+  for log in "$work"/tmp/orvandel-dos-*/ENGINE.LOG; do [ -f "$log" ] && grep -v ALSA "$log"; done
   [ -n "${ORV_DOS_SHOT:-}" ] && cp "$work/shot.xwd" "$ORV_DOS_SHOT" 2>/dev/null
   cat "$work/out.log" 2>/dev/null
   exit 1
@@ -62,6 +68,7 @@ fi
   XDG_CACHE_HOME=$work/home/.cache XDG_STATE_HOME=$work/home/.local/state TMPDIR=$work/tmp \
   exec "$binary" --scale 1 --drive C="$work/run" --drive D="$work/d") >"$work/out.log" 2>&1 &
 app_pid=$!
+window=
 window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Orvandel' 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no Orvandel window appeared"
 xdotool windowfocus --sync "$window" 2>/dev/null || true
@@ -84,14 +91,15 @@ picture() {
   px=$((wx + (ww - pw) / 2)) py=$((wy + (wh - ph) / 2))
 }
 # expect WHAT CHECK...: screenshots of the whole screen until every pixel
-# CHECK holds, for at most 15 seconds.
+# CHECK holds, for at most 30 seconds (DOSBox takes its time on a busy
+# machine).
 expect() {
   what=$1
   shift
   tries=0
   until xwd -silent -root >"$work/shot.xwd" && python3 "$pixels" "$work/shot.xwd" "$@" >"$work/check.log" 2>&1; do
     tries=$((tries + 1))
-    [ $tries -ge 75 ] && { cat "$work/check.log"; fail "$what: the screen is not as expected"; }
+    [ $tries -ge 150 ] && { cat "$work/check.log"; fail "$what: the screen is not as expected"; }
     sleep 0.2
   done
 }
@@ -115,7 +123,8 @@ inside() {
 }
 # ended: a key (no focus command, the pointer away from the program's
 # window, so only the focus takes it there) ends the program; its window is
-# gone.
+# gone, and the text screen is ours again (the key wait's, or COMMAND.COM's:
+# keys typed before that are dropped with the engine's).
 ended() {
   what=$1
   xdotool mousemove 0 0
@@ -126,6 +135,9 @@ ended() {
     [ $tries -ge 75 ] && fail "$what: the key did not end the program"
     sleep 0.2
   done
+  picture
+  expect "$what: our text screen" text_screen=$((px + pw / 2)),$((py + ph / 2)),000000
+  sleep 0.5
 }
 
 tops=$(mapped_tops)
@@ -135,19 +147,45 @@ key p
 xdotool type --delay 50 'D:\FILL.COM'
 key Return
 inside "from the Run dialog"
+# Larger: DOSBox's window (the picture's size before) stays centred.
+before_w=$pw before_h=$ph
+xdotool windowsize "$window" 800 700
+tries=0
+while :; do
+  picture
+  at=$(xwininfo -id "$window" -tree | awk '/"dosbox"/ {print $(NF - 1); exit}')
+  want="${before_w}x${before_h}+$(((ww - before_w) / 2))+$(((wh - before_h) / 2))"
+  [ "$ww" -eq 800 ] && [ "$at" = "$want" ] && break
+  tries=$((tries + 1))
+  [ $tries -ge 75 ] && fail "resized: DOSBox's window is $at in a ${ww}x$wh window, wanted $want"
+  sleep 0.2
+done
 ended "from the Run dialog"
-# The key wait, then the next key is the shell's: the desktop is back.
+xdotool windowsize "$window" "$before_w" "$before_h"
+tries=0
 picture
-expect "the key wait" text_screen=$((px + pw / 2)),$((py + ph / 2)),000000
+while [ "$ww" -ne "$before_w" ]; do
+  tries=$((tries + 1))
+  [ $tries -ge 50 ] && fail "the window did not take its size back ($ww wide)"
+  sleep 0.2
+  picture
+done
+# The key wait, then the next key is the shell's: the desktop is back.
 key space
 expect "the desktop back" corner=$((px + 4)),$((py + ph - 40)),$desktop
 
 # Fullscreen: the dialog is still open; its program field, Enter, runs the
 # program again.
 key F11
-sleep 1
+tries=0
 picture
-[ "$ww" -eq "${screen%x*}" ] || fail "F11 did not cover the screen ($ww wide)"
+while [ "$ww" -ne "${screen%x*}" ]; do
+  tries=$((tries + 1))
+  [ $tries -ge 50 ] && fail "F11 did not cover the screen ($ww wide)"
+  sleep 0.2
+  picture
+done
+sleep 1  # the shell sees its new size
 key p
 key Return
 inside "in fullscreen"
@@ -156,30 +194,30 @@ key space
 key F11
 sleep 3  # out of fullscreen again, which a window manager takes its time over
 
-# COMMAND.COM's prompt: its DOS program comes inside our window too. Where
-# ORV_DOS_WINDOW_NO_PROMPT is set (the sanitized build under a window
-# manager, where this step has failed now and then and is not understood
-# yet) it is left out, said so.
-if [ -n "${ORV_DOS_WINDOW_NO_PROMPT:-}" ]; then
-  echo "$name: the COMMAND.COM prompt step is left out here ($ORV_DOS_WINDOW_NO_PROMPT)"
-else
-  key p
-  key End
-  for i in 1 2 3 4 5 6 7 8 9 10 11; do xdotool key BackSpace; done
-  xdotool type --delay 50 'COMMAND.COM'
-  key Return
-  sleep 5
-  xdotool type --delay 50 'D:\FILL.COM'
-  key Return
-  inside "from the COMMAND.COM prompt"
-  ended "from the COMMAND.COM prompt"
-  sleep 1
-  xdotool type --delay 50 'exit'
-  key Return
-  key space
-  picture
-  expect "the desktop after COMMAND.COM" corner=$((px + 4)),$((py + ph - 40)),$desktop
-fi
+# COMMAND.COM's prompt: its DOS program comes inside our window too.
+key p
+key End
+for i in 1 2 3 4 5 6 7 8 9 10 11; do xdotool key BackSpace; done
+xdotool type --delay 50 'COMMAND.COM'
+key Return
+# Its prompt reads what is typed once it runs.
+tries=0
+until pgrep -P "$app_pid" -x COMMAND.COM >/dev/null; do
+  tries=$((tries + 1))
+  [ $tries -ge 75 ] && fail "COMMAND.COM did not start"
+  sleep 0.2
+done
+sleep 1
+xdotool type --delay 50 'D:\FILL.COM'
+key Return
+inside "from the COMMAND.COM prompt"
+ended "from the COMMAND.COM prompt"
+sleep 1
+xdotool type --delay 50 'exit'
+key Return
+key space
+picture
+expect "the desktop after COMMAND.COM" corner=$((px + 4)),$((py + ph - 40)),$desktop
 
 window_quit || fail "orvandel did not exit after Esc, Enter"
 [ "$status" -eq 0 ] || fail "exit status $status, expected 0"

@@ -159,6 +159,7 @@ class SdlFrontend final : public Frontend {
   // The connection that puts the DOS engine's window inside ours, made on
   // first use; null when the window is not on X11.
   sdl::X11Embed* embed();
+  sdl::Rect embed_picture();
 
   SDL_Window* window_;
   SDL_Renderer* renderer_;
@@ -259,11 +260,20 @@ sdl::X11Embed* SdlFrontend::embed() {
   return embed_.get();
 }
 
+// The picture area as the X server has our window now: a resize or
+// fullscreen the window manager has just made may not have reached SDL.
+sdl::Rect SdlFrontend::embed_picture() {
+  int w = 0, h = 0;
+  if (embed_ && embed_->window_size(&w, &h)) return sdl::picture_rect(w, h);
+  return window_picture();
+}
+
 std::optional<Frontend::GuestPlace> SdlFrontend::guest_place() {
   sdl::X11Embed* embedding = embed();
-  const sdl::Rect picture = window_picture();
+  if (!embedding) return std::nullopt;
+  const sdl::Rect picture = embed_picture();
   int x = 0, y = 0;
-  if (!embedding || picture.w <= 0 || picture.h <= 0 ||
+  if (picture.w <= 0 || picture.h <= 0 ||
       !embedding->screen_position({picture.x, picture.y, picture.w, picture.h}, &x, &y))
     return std::nullopt;
   return GuestPlace{x, y, picture.w, picture.h};
@@ -277,7 +287,7 @@ void SdlFrontend::hand_over(pid_t pid) {
   SDL_ShowCursor(SDL_ENABLE);
   cursor_shown_ = true;
   if (sdl::X11Embed* embedding = embed()) {
-    const sdl::Rect picture = window_picture();
+    const sdl::Rect picture = embed_picture();
     embedding->begin(pid, {picture.x, picture.y, picture.w, picture.h});
   }
 }
@@ -339,7 +349,7 @@ bool SdlFrontend::handle(const SDL_Event& event, Machine& machine) {
           dirty_ = true;
           // A program's window inside ours stays centred in the picture.
           if (handed_over_ && embed_) {
-            const sdl::Rect picture = window_picture();
+            const sdl::Rect picture = embed_picture();
             embed_->set_area({picture.x, picture.y, picture.w, picture.h});
           }
           break;

@@ -12,6 +12,8 @@ namespace {
 // Windows a window manager could take back and forth: past this many
 // adoptions in one run we stop trying rather than fight it.
 constexpr int kMaxAdoptions = 32;
+constexpr auto kLetGo = std::chrono::seconds(2);
+constexpr int kMaxRemaps = 3;
 
 template <typename T>
 struct Freed {
@@ -97,6 +99,15 @@ bool X11Embed::screen_position(const EmbedArea& area, int* x, int* y) {
   return true;
 }
 
+bool X11Embed::window_size(int* w, int* h) {
+  Freed<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(c_->conn, xcb_get_geometry(c_->conn, ours_), nullptr));
+  if (!geometry) return false;
+  *w = geometry->width;
+  *h = geometry->height;
+  return true;
+}
+
 void X11Embed::begin(pid_t pid, const EmbedArea& area) {
   pid_ = pid;
   area_ = area;
@@ -165,7 +176,11 @@ void X11Embed::adopt(uint32_t window, bool mapped) {
   // waits for the MapNotify of its own XMapWindow, which a window mapped
   // already never sends. One that was on view (in a window manager's frame)
   // is mapped again, in case the window manager unmapped it on letting go.
-  if (mapped) xcb_map_window(c_->conn, window);
+  if (mapped) {
+    xcb_map_window(c_->conn, window);
+    let_go_until_ = std::chrono::steady_clock::now() + kLetGo;
+    remaps_ = 0;
+  }
   xcb_flush(c_->conn);
 }
 
@@ -235,7 +250,16 @@ bool X11Embed::pump() {
       }
       case XCB_UNMAP_NOTIFY: {
         auto* e = reinterpret_cast<xcb_unmap_notify_event_t*>(event);
-        if (e->window == guest_) focused_ = false;
+        if (e->window != guest_) break;
+        focused_ = false;
+        // A window manager letting go of a window we took from it may
+        // unmap it (it counts the window as withdrawn): shown again.
+        if (std::chrono::steady_clock::now() < let_go_until_ && remaps_ < kMaxRemaps &&
+            c_->parent_of(guest_) == ours_) {
+          ++remaps_;
+          xcb_map_window(c_->conn, guest_);
+          changed = true;
+        }
         break;
       }
       case XCB_DESTROY_NOTIFY: {

@@ -19,6 +19,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +41,9 @@ class X11Embed {
   // The top-left corner of `area` on the screen (root coordinates), where
   // the program's window should first appear; false when unknown.
   bool screen_position(const EmbedArea& area, int* x, int* y);
+  // Our window's size as the X server has it now (a window manager's
+  // resize may not have reached SDL yet); false when unknown.
+  bool window_size(int* w, int* h);
 
   // Adopts the windows of process `pid` from now until end().
   void begin(pid_t pid, const EmbedArea& area);
@@ -72,6 +76,10 @@ class X11Embed {
   int guest_w_ = 0, guest_h_ = 0;
   int adoptions_ = 0;         // a cap against a window manager that keeps taking it back
   bool focused_ = false;      // the guest has been given the focus since it was mapped
+  // A window taken from a window manager may be unmapped by it as it lets
+  // go: shown again within this time, a few times at most.
+  std::chrono::steady_clock::time_point let_go_until_{};
+  int remaps_ = 0;
 };
 
 }  // namespace host::sdl
