@@ -134,10 +134,10 @@ enum : uint8_t { DOSFILE_ERROR = 0x20 };  // the stream's error flag
 
 DosFile* dos_fopen(const char* path, const char* mode);
 int dos_fclose(DosFile* file);
-int dos_fgetc(DosFile* file);
+inline int dos_fgetc(DosFile* file);
 char* dos_fgets(char* buffer, int size, DosFile* file);
 size_t dos_fread(void* buffer, size_t size, size_t count, DosFile* file);
-int dos_fputc(int c, DosFile* file);
+inline int dos_fputc(int c, DosFile* file);
 int dos_fputs(const char* text, DosFile* file);
 size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosFile* file);
 int dos_fprintf(DosFile* file, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -147,6 +147,45 @@ void dos_rewind(DosFile* file);
 int dos_feof(DosFile* file);
 int dos_ferror(DosFile* file);   // non-zero when DOSFILE_ERROR is set
 uint8_t dos_fflags(DosFile* file);
+
+// A byte at a time without a call into the kernel: a stream's window is
+// what fgetc may hand out as it is (reading: bytes of the buffer that text
+// mode passes unchanged) or what fputc may fill (writing: room in a binary
+// stream's buffer), from `next` to `end`. The kernel opens the window of
+// the stream read last and of the one written last and names them in these
+// two slots; any other stream, an empty window and every other case take
+// the call. A slot's window is never null, so a null or unknown stream
+// goes in too, where it is refused.
+struct DosStreamWindow {
+  unsigned char* next = nullptr;
+  unsigned char* end = nullptr;
+};
+struct DosStreamSlot {
+  const DosFile* file;
+  DosStreamWindow* window;
+};
+extern DosStreamSlot dos_reading, dos_writing;
+int dos_fgetc_rest(DosFile* file);
+int dos_fputc_rest(int c, DosFile* file);
+
+inline int dos_fgetc(DosFile* file) {
+  if (file == dos_reading.file) [[likely]] {
+    DosStreamWindow* w = dos_reading.window;
+    if (w->next < w->end) [[likely]] return *w->next++;
+  }
+  return dos_fgetc_rest(file);
+}
+
+inline int dos_fputc(int c, DosFile* file) {
+  if (file == dos_writing.file) [[likely]] {
+    DosStreamWindow* w = dos_writing.window;
+    if (w->next < w->end) [[likely]] {
+      *w->next++ = static_cast<unsigned char>(c);
+      return static_cast<unsigned char>(c);
+    }
+  }
+  return dos_fputc_rest(c, file);
+}
 
 // --- Programs ------------------------------------------------------------
 // 4B00h: load and execute `path` with a 16-byte parameter block (environment

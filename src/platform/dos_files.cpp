@@ -36,12 +36,12 @@ uint16_t dos_find_next() { return dos().find_next(); }
 
 DosFile* dos_fopen(const char* path, const char* mode) { return dos().fopen(path, mode); }
 int dos_fclose(DosFile* file) { return dos().fclose(file); }
-int dos_fgetc(DosFile* file) { return dos().fgetc(file); }
+int dos_fgetc_rest(DosFile* file) { return dos().fgetc(file); }
 char* dos_fgets(char* buffer, int size, DosFile* file) { return dos().fgets(buffer, size, file); }
 size_t dos_fread(void* buffer, size_t size, size_t count, DosFile* file) {
   return dos().fread(buffer, size, count, file);
 }
-int dos_fputc(int c, DosFile* file) { return dos().fputc(c, file); }
+int dos_fputc_rest(int c, DosFile* file) { return dos().fputc(c, file); }
 int dos_fputs(const char* text, DosFile* file) { return dos().fputs(text, file); }
 size_t dos_fwrite(const void* buffer, size_t size, size_t count, DosFile* file) {
   return dos().fwrite(buffer, size, count, file);

@@ -109,6 +109,7 @@ DosKernel::~DosKernel() {
   // program: what was written well is kept.
   for (DosFile* f : files_) {
     close_file(f);
+    leave_slots(f);
     delete f;
   }
 }

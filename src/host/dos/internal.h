@@ -15,15 +15,15 @@
 // Its buffer either reads or writes (see streams.cpp): reading, [next,
 // limit) are the file's bytes not yet handed out; writing, [buffer, next)
 // wait to be written and limit is the buffer's end. The file position is
-// `begin` plus next's place in the buffer either way. Its first fields are
-// one cache line: fgetc and fputc read and write them on every call, and a
-// stream whose fields straddled two lines made a 1 GiB paste take half as
-// long again.
-struct alignas(64) DosFile {
+// `begin` plus next's place in the buffer either way. `next` and `end` are
+// the window that the byte calls use inline (platform/dos.h). Its first
+// fields are one cache line: fgetc and fputc read and write them on every
+// call, and a stream whose fields straddled two lines made a 1 GiB paste
+// take half as long again.
+struct alignas(64) DosFile : DosStreamWindow {
   int fd = -1;
   std::unique_ptr<unsigned char[]> buffer;
   size_t capacity = 0;
-  unsigned char* next = nullptr;
   unsigned char* limit = nullptr;
   long begin = 0;  // the file offset of buffer[0]
   enum class State : uint8_t { kReading, kWriting } state = State::kReading;

@@ -245,19 +245,18 @@ class DosKernel {
                                             const std::shared_ptr<const DirTable>& table);
 
   // streams.cpp
-  // One of our open streams (else error 6). The stream of the call before,
-  // the one read last and the one written last are known without a lookup:
-  // a copy reads one and writes the other a byte at a time.
-  bool valid(DosFile* file) {
-    return (file && (file == last_valid_ || file == reader_ || file == writer_)) || look_up(file);
-  }
+  // One of our open streams (else error 6). The stream of the call before
+  // is known without a lookup.
+  bool valid(DosFile* file) { return (file && file == last_valid_) || look_up(file); }
   bool look_up(DosFile* file);
   [[gnu::noinline]] int fgetc_rest(DosFile* file);
   [[gnu::noinline]] int fputc_rest(unsigned char byte, DosFile* file);
-  static DosFile* no_stream();
-  void not_writing(DosFile* file) {
-    if (writer_ == file) writer_ = no_stream();
-  }
+  // The byte calls' slots (platform/dos.h): a stream takes one when fgetc
+  // or fputc reads or writes it, and leaves it when it turns the other way
+  // or closes. The slots are the process's, shared by its kernels.
+  static void take_slot(DosStreamSlot& slot, DosFile* file);
+  static void leave_slot(DosStreamSlot& slot, const DosFile* file);
+  static void leave_slots(const DosFile* file);
   void start_reading(DosFile* file);
   void start_writing(DosFile* file);
   bool refill(DosFile* file);  // a reading stream's next bytes; false at the end or on an error
@@ -295,8 +294,6 @@ class DosKernel {
   uint32_t next_search_id_ = 1;
   std::unordered_set<DosFile*> files_;
   DosFile* last_valid_ = nullptr;  // the stream the last call found open
-  DosFile* reader_ = no_stream();  // the stream fgetc read last, open and reading
-  DosFile* writer_ = no_stream();  // the stream fputc wrote last, open and writing
   uint16_t last_error_ = 0;
   bool trash_allowed_ = true;  // the trash option
   bool user_deletes_ = false;

@@ -5,7 +5,8 @@
 // Every stream keeps its own buffer over the file descriptor, either
 // reading (the file's bytes from `begin`) or writing (bytes that go to the
 // file at `begin`, or at its end in append mode). A byte read or written is
-// then a load or a store in the common case, and a copy makes one system
+// then a load or a store in the common case, made inline by the byte calls
+// (platform/dos.h) through the stream's window, and a copy makes one system
 // call per buffer each way.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,13 @@
 
 #include "host/dos/internal.h"
 #include "host/dos/scratch.h"
+
+namespace {
+// The window of an empty slot: it holds nothing, and no stream owns it.
+DosStreamWindow closed_window;
+}  // namespace
+
+DosStreamSlot dos_reading{nullptr, &closed_window}, dos_writing{nullptr, &closed_window};
 
 namespace host {
 namespace {
@@ -78,6 +86,28 @@ long file_size(int fd) {
 }
 
 long position(const DosFile* f) { return f->begin + (f->next - f->buffer.get()); }
+
+// The window that the inline byte calls use (platform/dos.h). Shut, every
+// byte call comes in; every change of the buffer or of the place in it
+// but a byte call's own shuts it, and fgetc and fputc open it again.
+void shut_window(DosFile* f) { f->end = f->buffer.get(); }
+
+// Reading: the bytes that pass as they are, up to the next CR or Ctrl-Z in
+// text mode.
+void open_reading_window(DosFile* f) {
+  unsigned char* end = f->limit;
+  if (f->text) {
+    const size_t held = static_cast<size_t>(end - f->next);
+    if (auto* cr = static_cast<unsigned char*>(std::memchr(f->next, '\r', held))) end = cr;
+    if (auto* z = static_cast<unsigned char*>(std::memchr(f->next, kCtrlZ, static_cast<size_t>(end - f->next))))
+      end = z;
+  }
+  f->end = end;
+}
+
+// Writing: the room in the buffer of a binary stream; a text stream's LF
+// becomes two bytes, so every byte comes in.
+void open_writing_window(DosFile* f) { f->end = f->text ? f->buffer.get() : f->limit; }
 
 // "w": the file is written into a scratch file beside it (scratch.h),
 // which takes the old file's permissions and, where we may give it, its
@@ -169,6 +199,7 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
   f->capacity = writes ? kWriteBuffer : kReadBuffer;
   f->buffer.reset(new unsigned char[f->capacity]);
   f->next = f->limit = f->buffer.get();
+  shut_window(f);
   f->text = !m->binary;
   f->readable = m->kind == 'r' || m->plus;
   f->writable = writes;
@@ -180,11 +211,18 @@ DosFile* DosKernel::fopen(const char* path, const char* mode) {
   return f;
 }
 
-// Stands for "no stream" in the fast paths' slots, so that they need no test
-// for null: its window is empty, and no caller holds it.
-DosFile* DosKernel::no_stream() {
-  static DosFile none;
-  return &none;
+void DosKernel::take_slot(DosStreamSlot& slot, DosFile* file) {
+  slot.file = file;
+  slot.window = file;
+}
+
+void DosKernel::leave_slot(DosStreamSlot& slot, const DosFile* file) {
+  if (slot.file == file) slot = DosStreamSlot{nullptr, &closed_window};
+}
+
+void DosKernel::leave_slots(const DosFile* file) {
+  leave_slot(dos_reading, file);
+  leave_slot(dos_writing, file);
 }
 
 bool DosKernel::look_up(DosFile* file) {
@@ -224,8 +262,9 @@ bool DosKernel::flush(DosFile* file) {
 void DosKernel::start_reading(DosFile* file) {
   if (file->state == DosFile::State::kReading) return;
   flush(file);
-  not_writing(file);
+  leave_slot(dos_writing, file);
   file->next = file->limit = file->buffer.get();
+  shut_window(file);
   file->state = DosFile::State::kReading;
 }
 
@@ -233,7 +272,7 @@ void DosKernel::start_reading(DosFile* file) {
 // in append mode); bytes read ahead are dropped.
 void DosKernel::start_writing(DosFile* file) {
   if (file->state == DosFile::State::kWriting) return;
-  if (reader_ == file) reader_ = no_stream();
+  leave_slot(dos_reading, file);
   if (file->append) {
     file->begin = std::max(file_size(file->fd), 0L);
   } else {
@@ -241,6 +280,7 @@ void DosKernel::start_writing(DosFile* file) {
   }
   file->next = file->buffer.get();
   file->limit = file->buffer.get() + file->capacity;
+  shut_window(file);
   file->state = DosFile::State::kWriting;
 }
 
@@ -249,6 +289,7 @@ void DosKernel::start_writing(DosFile* file) {
 bool DosKernel::refill(DosFile* file) {
   file->begin += file->limit - file->buffer.get();
   file->next = file->limit = file->buffer.get();
+  shut_window(file);
   ssize_t n;
   do n = ::pread(file->fd, file->buffer.get(), file->capacity, file->begin);
   while (n < 0 && errno == EINTR);
@@ -289,23 +330,14 @@ int DosKernel::fclose(DosFile* file) {
   const bool closed = close_file(file);
   files_.erase(file);
   if (last_valid_ == file) last_valid_ = nullptr;
-  if (reader_ == file) reader_ = no_stream();
-  not_writing(file);
+  leave_slots(file);
   delete file;
   return closed ? 0 : DOS_EOF;
 }
 
+// The byte calls of platform/dos.h, for callers inside the kernel.
 int DosKernel::fgetc(DosFile* file) {
-  // The common case first: the stream read last, with a byte in its buffer
-  // that text mode passes as it is (asked in this order, the mode is rarely
-  // looked at).
-  if (file == reader_ && file->next < file->limit) [[likely]] {
-    const int c = *file->next;
-    if ((c != '\r' && c != kCtrlZ) || !file->text) [[likely]] {
-      ++file->next;
-      return c;
-    }
-  }
+  if (file == dos_reading.file && file->next < file->end) [[likely]] return *file->next++;
   return fgetc_rest(file);
 }
 
@@ -317,17 +349,18 @@ int DosKernel::fgetc_rest(DosFile* file) {
     return DOS_EOF;
   }
   start_reading(file);
-  reader_ = file;
+  take_slot(dos_reading, file);
   for (;;) {
     if (file->next == file->limit && !refill(file)) return DOS_EOF;
     const int c = *file->next++;
-    if (!file->text) return c;
-    if (c == '\r') continue;
-    if (c == kCtrlZ) {
+    if (file->text && c == '\r') continue;
+    if (file->text && c == kCtrlZ) {
       --file->next;  // the end of a text file: stay on the Ctrl-Z, so it ends every read
+      shut_window(file);
       file->flags |= kFlagEof;
       return DOS_EOF;
     }
+    open_reading_window(file);
     return c;
   }
 }
@@ -373,10 +406,8 @@ size_t DosKernel::fread(void* buffer, size_t size, size_t count, DosFile* file) 
 }
 
 int DosKernel::fputc(int c, DosFile* file) {
-  // The common case first: the stream written last, with room in its
-  // buffer, and a byte that text mode passes as it is.
   const auto byte = static_cast<unsigned char>(c);
-  if (file == writer_ && file->next < file->limit && (byte != '\n' || !file->text)) [[likely]] {
+  if (file == dos_writing.file && file->next < file->end) [[likely]] {
     *file->next++ = byte;
     return byte;
   }
@@ -396,7 +427,8 @@ int DosKernel::fputc_rest(unsigned char byte, DosFile* file) {
     return DOS_EOF;
   }
   start_writing(file);
-  writer_ = file;
+  take_slot(dos_writing, file);
+  open_writing_window(file);
   if ((file->text && byte == '\n' && !put(file, '\r')) || !put(file, byte)) return DOS_EOF;
   return byte;
 }
@@ -465,6 +497,7 @@ int DosKernel::fseek(DosFile* file, long offset, int whence) {
     file->begin = target;
     file->next = file->limit = file->buffer.get();
   }
+  shut_window(file);
   file->flags &= static_cast<uint8_t>(~kFlagEof);
   return 0;
 }
