@@ -200,4 +200,64 @@ TEST_F(DosStreamTest, AWriteTheDiskRefusesEndsTheByteLoop) {
   EXPECT_FALSE(std::filesystem::exists(tmp_.path() / "FULL.BIN"));
 }
 
+// The shell's byte calls read and write a stream's buffer without a call
+// into the kernel while they may; every other call that moves the stream
+// must leave them nothing they may not pass: a seek back over a CR, a
+// short refill, a turn from reading to writing, a close.
+class DosStreamCallsTest : public MachineTest {};
+
+TEST_F(DosStreamCallsTest, ByteCallsPassOnlyWhatTheStreamWouldAfterOtherCallsMoveIt) {
+  write_file("T.TXT", "ab\r\ncd\r\n\r\nef\x1Agh");
+  DosFile* f = dos_fopen("T.TXT", "r");
+  ASSERT_NE(f, nullptr);
+  auto rest = [](DosFile* s) {
+    std::string out;
+    for (int c; (c = dos_fgetc(s)) != DOS_EOF;) out += static_cast<char>(c);
+    return out;
+  };
+  for (char want : std::string("ab\nc")) EXPECT_EQ(dos_fgetc(f), want);
+  ASSERT_EQ(dos_fseek(f, 0, 0), 0);  // back over the first CR
+  EXPECT_EQ(rest(f), "ab\ncd\n\nef");
+  EXPECT_EQ(dos_ftell(f), 12);  // on the Ctrl-Z
+  ASSERT_EQ(dos_fseek(f, 1, 0), 0);
+  char line[8];
+  ASSERT_NE(dos_fgets(line, sizeof line, f), nullptr);
+  EXPECT_STREQ(line, "b\n");
+  EXPECT_EQ(dos_fgetc(f), 'c');
+  dos_fclose(f);
+
+  // Binary: a read that ends in a short last buffer.
+  std::string data;
+  for (int i = 0; i < 16384 + 100; ++i) data += static_cast<char>(i * 13 % 251);
+  write_file("D.BIN", data);
+  f = dos_fopen("D.BIN", "rb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dos_fgetc(f), static_cast<unsigned char>(data[0]));
+  std::string middle(16384 + 49, '\0');
+  ASSERT_EQ(dos_fread(middle.data(), 1, middle.size(), f), middle.size());
+  EXPECT_EQ(rest(f), data.substr(16384 + 50));
+  EXPECT_EQ(dos_feof(f), 1);
+
+  // Reading, then writing and reading again in the same stream; a byte
+  // call on a closed stream is refused in either direction.
+  dos_fclose(f);
+  f = dos_fopen("D.BIN", "r+b");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dos_fgetc(f), static_cast<unsigned char>(data[0]));
+  EXPECT_EQ(dos_fputc('X', f), 'X');
+  EXPECT_EQ(dos_fgetc(f), static_cast<unsigned char>(data[2]));
+  EXPECT_EQ(dos_fputc('Y', f), 'Y');
+  EXPECT_EQ(dos_fputc('Z', f), 'Z');
+  EXPECT_EQ(dos_fseek(f, 0, 0), 0);
+  EXPECT_EQ(dos_fgetc(f), static_cast<unsigned char>(data[0]));
+  EXPECT_EQ(dos_fclose(f), 0);
+  data.replace(1, 1, "X");
+  data.replace(3, 2, "YZ");
+  EXPECT_EQ(read_file("D.BIN"), data);
+  EXPECT_EQ(dos_fgetc(f), DOS_EOF);
+  EXPECT_EQ(dos_fputc('x', f), DOS_EOF);
+  EXPECT_EQ(dos_fgetc(nullptr), DOS_EOF);
+  EXPECT_EQ(dos_fputc('x', nullptr), DOS_EOF);
+}
+
 }  // namespace

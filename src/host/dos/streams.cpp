@@ -335,9 +335,13 @@ int DosKernel::fclose(DosFile* file) {
   return closed ? 0 : DOS_EOF;
 }
 
-// The byte calls of platform/dos.h, for callers inside the kernel.
+// The byte calls of platform/dos.h, for callers inside the kernel. The
+// slot's window, not the stream's: an empty slot matches a null stream.
 int DosKernel::fgetc(DosFile* file) {
-  if (file == dos_reading.file && file->next < file->end) [[likely]] return *file->next++;
+  if (file == dos_reading.file) [[likely]] {
+    DosStreamWindow* w = dos_reading.window;
+    if (w->next < w->end) [[likely]] return *w->next++;
+  }
   return fgetc_rest(file);
 }
 
@@ -407,9 +411,12 @@ size_t DosKernel::fread(void* buffer, size_t size, size_t count, DosFile* file) 
 
 int DosKernel::fputc(int c, DosFile* file) {
   const auto byte = static_cast<unsigned char>(c);
-  if (file == dos_writing.file && file->next < file->end) [[likely]] {
-    *file->next++ = byte;
-    return byte;
+  if (file == dos_writing.file) [[likely]] {
+    DosStreamWindow* w = dos_writing.window;
+    if (w->next < w->end) [[likely]] {
+      *w->next++ = byte;
+      return byte;
+    }
   }
   return fputc_rest(byte, file);
 }
