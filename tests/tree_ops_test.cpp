@@ -4,8 +4,16 @@
 // tree and never takes a drive's root.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,6 +279,85 @@ TEST_F(TreeOpsTest, XcopyStopsAtTheFirstErrorLeavingNoPartialFileAndTheOldTarget
   EXPECT_EQ(read(at("DEST/2.BIG")), "old");
   EXPECT_NE(out_.str().find("Cannot copy 2.BIG: "), std::string::npos) << out_.str();
   EXPECT_NE(out_.str().find("the copy is not complete"), std::string::npos) << out_.str();
+}
+
+// Copies carry the source's mode bits whatever the umask, whether the
+// name is new or replaced; a directory in a file's place is left alone.
+TEST_F(TreeOpsTest, XcopyKeepsModeBitsAndLeavesADirectoryInAFilesPlace) {
+  const struct ModeCase {
+    const char* name;
+    mode_t mode;
+  } cases[] = {{"RW.TXT", 0644}, {"OWNER.TXT", 0600}, {"RO.TXT", 0444}, {"ALL.BAT", 0777}, {"GROUP.TXT", 0670}};
+  for (const ModeCase& c : cases) {
+    write(std::string("SRC/") + c.name, c.name);
+    fs::permissions(at(std::string("SRC/") + c.name), static_cast<fs::perms>(c.mode));
+  }
+  write("DEST2/RW.TXT", "old");
+  fs::permissions(at("DEST2/RW.TXT"), fs::perms::owner_read);
+  const mode_t saved = ::umask(027);
+  for (const char* target : {"C:\\DEST", "C:\\DEST2"}) {
+    SCOPED_TRACE(target);
+    EXPECT_EQ(copy({"C:\\SRC", target}), companion::XCOPY_OK) << out_.str();
+    const fs::path dir = at(target + 3);
+    for (const ModeCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      struct stat st {};
+      ASSERT_EQ(::stat((dir / c.name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+      EXPECT_EQ(read(dir / c.name), c.name);
+    }
+    EXPECT_EQ(tree(dir).size(), std::size(cases)) << "no scratch file left";
+  }
+  ::umask(saved);
+
+  write("SRC2/A.TXT", "a");
+  write("SRC2/B.TXT", "b");
+  write("DEST3/A.TXT/KEEP.TXT", "k");
+  EXPECT_EQ(copy({"C:\\SRC2", "C:\\DEST3"}), companion::XCOPY_WRITE_ERROR);
+  EXPECT_NE(out_.str().find("Cannot copy A.TXT: a directory holds its name"), std::string::npos) << out_.str();
+  EXPECT_EQ(tree(at("DEST3")), (Paths{"A.TXT/", "A.TXT/KEEP.TXT"})) << "stopped there, nothing left beside it";
+}
+
+// XCOPY killed in the middle of a large file: the name shows the old file
+// or the whole new one, never part of it, and no scratch file is left.
+TEST_F(TreeOpsTest, AKilledXcopyLeavesTheTargetWholeOrAbsent) {
+  constexpr off_t kBig = off_t{1} << 30;
+  write("SRC/BIG.BIN", "x");
+  fs::resize_file(at("SRC/BIG.BIN"), kBig);  // sparse: cheap to make, slow to copy
+  for (const bool replaces : {false, true}) {
+    SCOPED_TRACE(replaces ? "replacing" : "new");
+    const fs::path dest = at(replaces ? "DEST2" : "DEST");
+    fs::create_directories(dest);
+    if (replaces) write(dest.filename().string() + "/BIG.BIN", "old");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::ostringstream ignored;
+      ::_exit(xcopy(*dos_, {at("SRC").string(), dest.string()}, ignored));
+    }
+    // Killed once it has a file open in the target directory (or ended).
+    const fs::path fds = fs::path("/proc") / std::to_string(child) / "fd";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool writing = false;
+    while (!writing && std::chrono::steady_clock::now() < deadline && ::waitpid(child, nullptr, WNOHANG) == 0) {
+      std::error_code ec;
+      for (const auto& fd : fs::directory_iterator(fds, ec)) {
+        const std::string target = fs::read_symlink(fd.path(), ec).string();
+        if (target.rfind(dest.string() + "/", 0) == 0) writing = true;
+      }
+      if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_TRUE(writing) << "the copy was not seen under way";
+    const Paths left = tree(dest);
+    const bool whole = left == Paths{"BIG.BIN"} && fs::file_size(dest / "BIG.BIN") == static_cast<uintmax_t>(kBig);
+    if (replaces)
+      EXPECT_TRUE(whole || (left == Paths{"BIG.BIN"} && read(dest / "BIG.BIN") == "old"));
+    else
+      EXPECT_TRUE(whole || left.empty());
+    EXPECT_LE(left.size(), 1u) << "a scratch file left beside it";
+  }
 }
 
 TEST_F(TreeOpsTest, XcopyFailsWhereAFileHoldsATargetNameAndSucceedsOnAnEmptyTree) {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -94,6 +97,12 @@ class Copier {
  public:
   Copier(host::DosKernel& dos, std::ostream& out, bool subdirs, bool empty_dirs)
       : dos_(dos), out_(out), subdirs_(subdirs), empty_dirs_(empty_dirs) {}
+  ~Copier() {
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+    if (proc_fd_ >= 0) ::close(proc_fd_);
+  }
+  Copier(const Copier&) = delete;
+  Copier& operator=(const Copier&) = delete;
 
   // The files of `from` into `to`, and its subdirectories as asked.
   void tree(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
@@ -115,32 +124,32 @@ class Copier {
       } else if (e.is_directory(status_ec)) {
         if (subdirs_) subdirectory(e.path(), to / name, shown_as / name);
       } else {
-        file(e.path(), to / name, shown_as / name);
+        file(e.path(), to / name, shown_as / name, e.is_regular_file(status_ec));
       }
     }
   }
 
-  // The copy is written beside the target under a scratch name and renamed
-  // over it once complete: a copy that fails (a full disk) leaves neither a
-  // truncated file nor a half-replaced one behind.
-  void file(const fs::path& from, const fs::path& to, const fs::path& shown_as) {
-    if (!make_dir(to.parent_path())) return;
-    std::error_code ec;
-    if (fs::is_directory(fs::symlink_status(to, ec))) {
-      error("Cannot copy " + relative_dos(shown_as) + ": a directory holds its name");
-      return;
-    }
-    const fs::path scratch = to.parent_path() / ("." + to.filename().string() + ".xcopy-" + std::to_string(::getpid()));
-    fs::copy_file(from, scratch, fs::copy_options::overwrite_existing, ec);
-    // A link in the destination is replaced, not written through.
-    if (!ec) fs::rename(scratch, to, ec);
+  // A file appears under its name only once it is complete: its bytes go
+  // to an unnamed file in the target directory that is given the name at
+  // the end (or, where the name is taken or the file system has no unnamed
+  // files, to a scratch name renamed over the target). A copy that fails (a
+  // full disk) or is killed leaves neither a truncated file nor a
+  // half-replaced one behind. `regular` says the directory listing has
+  // already told the file's type.
+  void file(const fs::path& from, const fs::path& to, const fs::path& shown_as, bool regular = false) {
+    const fs::path dir = to.parent_path();
+    if (dir != dir_ && !make_dir(dir)) return;
+    std::error_code ec = target_dir(dir);
+    if (!ec) ec = copy_whole(from, to.filename().string(), regular);
     if (ec) {
       std::error_code ignored;
-      fs::remove(scratch, ignored);
-      error("Cannot copy " + relative_dos(shown_as) + ": " + why(ec));
+      if (fs::is_directory(fs::symlink_status(to, ignored)))
+        error("Cannot copy " + relative_dos(shown_as) + ": a directory holds its name");
+      else
+        error("Cannot copy " + relative_dos(shown_as) + ": " + why(ec));
       return;
     }
-    out_ << relative_dos(shown_as) << "\n";
+    say(relative_dos(shown_as));
     ++files_;
   }
 
@@ -172,7 +181,7 @@ class Copier {
       error("Cannot copy " + relative_dos(shown_as) + ": " + why(ec));
       return;
     }
-    out_ << relative_dos(shown_as) << "\n";
+    say(relative_dos(shown_as));
     ++files_;
   }
 
@@ -189,15 +198,175 @@ class Copier {
   }
 
   void error(const std::string& message) {
-    out_ << message << "\n";
+    say(message);
     failed_ = true;
   }
+
+  // A line of progress. On a terminal each write wakes the screen that
+  // shows it, so lines go out in bursts: when a burst has lasted long
+  // enough to be seen, before a copy that may take a while, and at the end
+  // (the caller flushes before any question and at exit).
+  void say(const std::string& line) {
+    out_ << line << '\n';
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_flush_ >= kBurst) flush_at(now);
+  }
+  void flush_at(std::chrono::steady_clock::time_point now) {
+    out_.flush();
+    last_flush_ = now;
+  }
+
+  // The target directory as an open descriptor, kept while the files of
+  // one directory are copied.
+  std::error_code target_dir(const fs::path& dir) {
+    if (dir == dir_) return {};
+    if (dir_fd_ >= 0) ::close(dir_fd_);
+    dir_.clear();
+    dir_fd_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd_ < 0) return errno_code();
+    dir_ = dir;
+    unnamed_files_ = true;  // each directory may lie on another file system
+    return {};
+  }
+
+  std::error_code copy_whole(const fs::path& from, const std::string& name, bool regular) {
+    std::error_code ec;
+    // Opening a device or a pipe could wait or act: only files are copied.
+    if (!regular && !fs::is_regular_file(fs::status(from, ec)))
+      return ec ? ec : std::make_error_code(std::errc::not_supported);
+    const Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st;
+    if (in.fd < 0 || ::fstat(in.fd, &st) != 0) return errno_code();
+    if (!S_ISREG(st.st_mode)) return std::make_error_code(std::errc::not_supported);
+    if (st.st_size >= kLongCopyBytes) flush_at(std::chrono::steady_clock::now());
+    if (unnamed_files_ && proc_fd()) {
+      bool fall_back = false;
+      ec = copy_unnamed(in.fd, st, name, fall_back);
+      if (!fall_back) return ec;
+      unnamed_files_ = false;
+      if (::lseek(in.fd, 0, SEEK_SET) != 0) return errno_code();
+    }
+    return copy_by_scratch(in.fd, st, name);
+  }
+
+  // Sets `fall_back` when this file system or this process cannot name an
+  // unnamed file (nothing is left behind then).
+  std::error_code copy_unnamed(int in, const struct stat& st, const std::string& name, bool& fall_back) {
+    Fd out(::openat(dir_fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, S_IRUSR | S_IWUSR));
+    if (out.fd < 0) {
+      fall_back = true;  // the scratch name meets the same refusal, if any, and says it
+      return {};
+    }
+    if (std::error_code ec = copy_data(in, out.fd, st)) return ec;
+    const std::string self = std::to_string(out.fd);
+    if (::linkat(proc_fd_, self.c_str(), dir_fd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+      return out.close();
+    if (errno != EEXIST) {
+      fall_back = errno == ENOENT || errno == EPERM || errno == EINVAL || errno == EOPNOTSUPP;
+      return fall_back ? std::error_code{} : errno_code();
+    }
+    // The name is taken: the complete copy is named beside it and renamed
+    // over it (a link in its place is replaced, not written through).
+    const std::string scratch = scratch_name(name);
+    if (::linkat(proc_fd_, self.c_str(), dir_fd_, scratch.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno != EEXIST || ::unlinkat(dir_fd_, scratch.c_str(), 0) != 0 ||
+          ::linkat(proc_fd_, self.c_str(), dir_fd_, scratch.c_str(), AT_SYMLINK_FOLLOW) != 0)
+        return errno_code();
+    }
+    return rename_scratch(scratch, name, out.close());
+  }
+
+  std::error_code copy_by_scratch(int in, const struct stat& st, const std::string& name) {
+    const std::string scratch = scratch_name(name);
+    Fd out(::openat(dir_fd_, scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IWUSR));
+    if (out.fd < 0) return errno_code();
+    std::error_code ec = copy_data(in, out.fd, st);
+    const std::error_code closed = out.close();
+    return rename_scratch(scratch, name, ec ? ec : closed);
+  }
+
+  std::error_code rename_scratch(const std::string& scratch, const std::string& name, std::error_code ec) {
+    if (!ec && ::renameat(dir_fd_, scratch.c_str(), dir_fd_, name.c_str()) != 0) ec = errno_code();
+    if (ec) ::unlinkat(dir_fd_, scratch.c_str(), 0);
+    return ec;
+  }
+
+  // The source's mode bits, then its bytes (in the kernel where it can).
+  static std::error_code copy_data(int in, int out, const struct stat& st) {
+    if (::fchmod(out, st.st_mode) != 0) return errno_code();
+    if (st.st_size == 0) return {};
+    // The size the file had when opened, as the listing showed it; less
+    // when it shrinks meanwhile.
+    off_t left = st.st_size;
+    while (left > 0) {
+      const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<size_t>(left), 0);
+      if (n > 0) {
+        left -= n;
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno_code();
+      break;  // not between these two files, or cut short: the rest by reads
+    }
+    if (left == 0) return {};
+    char buffer[1 << 16];
+    for (;;) {
+      const ssize_t n = ::read(in, buffer, sizeof buffer);
+      if (n == 0) return {};
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return errno_code();
+      }
+      for (ssize_t done = 0; done < n;) {
+        const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) return errno_code();
+        done += w;
+      }
+    }
+  }
+
+  std::string scratch_name(const std::string& name) const { return "." + name + ".xcopy-" + pid_; }
+
+  // /proc/self/fd, through which an unnamed file is given its name.
+  bool proc_fd() {
+    if (proc_fd_ == -1) proc_fd_ = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc_fd_ < 0) proc_fd_ = -2;
+    return proc_fd_ >= 0;
+  }
+
+  struct Fd {
+    explicit Fd(int f) : fd(f) {}
+    ~Fd() {
+      if (fd >= 0) ::close(fd);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    // Closes now, saying whether the last writes failed.
+    std::error_code close() {
+      const int f = fd;
+      fd = -1;
+      return ::close(f) == 0 ? std::error_code{} : errno_code();
+    }
+    int fd;
+  };
+  static std::error_code errno_code() { return {errno, std::generic_category()}; }
+
+  static constexpr std::chrono::milliseconds kBurst{50};
+  static constexpr off_t kLongCopyBytes = 1 << 20;
 
   host::DosKernel& dos_;
   std::ostream& out_;
   bool subdirs_, empty_dirs_;
   int files_ = 0;
   bool failed_ = false;
+  std::chrono::steady_clock::time_point last_flush_ = std::chrono::steady_clock::now();
+  fs::path dir_;         // the target directory open as dir_fd_
+  int dir_fd_ = -1;
+  bool unnamed_files_ = true;  // false where they failed in dir_
+  int proc_fd_ = -1;     // -2 when there is none
+  const std::string pid_ = std::to_string(::getpid());
 };
 
 // A host error in the user's words; the host's write protection is named
