@@ -213,6 +213,9 @@ TEST_F(TerminalTest, MovedTextKeepsItsCellsAndLeavesTheRestAlone) {
       {"lines deleted", four + "\x1b[2;1H\x1b[2M", {"one", "four", ""}},
       {"characters deleted", "\x1b[H\x1b[2Jabcdef\x1b[1;2H\x1b[2P", {"adef"}},
       {"characters inserted", "\x1b[H\x1b[2Jabcdef\x1b[1;2H\x1b[2@XY", {"aXYbcdef"}},
+      // Left and right margins: columns 2-4 of rows 2-4 scroll alone.
+      {"margins scroll down", four + "\x1b[?69h\x1b[2;4r\x1b[2;4s\x1b[T\x1b[?69l\x1b[r", {"one", "t", "two e", "fhre"}},
+      {"margins scroll up", four + "\x1b[?69h\x1b[2;4r\x1b[2;4s\x1b[S\x1b[?69l\x1b[r", {"one", "thre", "toure", "f"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

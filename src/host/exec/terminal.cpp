@@ -199,17 +199,7 @@ void Terminal::copy_cells(int start_row, int end_row, int start_col, int end_col
 // A scroll moves what the screen already shows: the cells are moved as
 // they are, and only the rows or columns it uncovers come back as damage.
 void Terminal::move_cells(int to_row, int to_col, int from_row, int from_col, int rows, int cols) {
-  if (rows <= 0 || cols <= 0 || cols > kColumns) return;
-  // Rows in the order that reads each before it is overwritten; a row at a
-  // time through a copy, so that overlapping columns are safe too.
-  const bool up = to_row <= from_row;
-  Adapter::TextCell row[kColumns];
-  for (int i = 0; i < rows; ++i) {
-    const int r = up ? i : rows - 1 - i;
-    for (int c = 0; c < cols; ++c) row[c] = adapter_.text_cell(from_row + r, from_col + c);
-    for (int c = 0; c < cols; ++c)
-      adapter_.set_text_cell(to_row + r, to_col + c, row[c].ch, row[c].attr);
-  }
+  adapter_.move_text_cells(to_row, to_col, from_row, from_col, rows, cols);
 }
 
 std::string Terminal::key_bytes(uint8_t ch, uint8_t scan) {

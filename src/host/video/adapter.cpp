@@ -652,6 +652,29 @@ void Adapter::set_text_cell(int row, int col, uint8_t ch, uint8_t attr) {
   touch();
 }
 
+void Adapter::move_text_cells(int to_row, int to_col, int from_row, int from_col, int rows, int cols) {
+  // Clipped so that both blocks lie on the screen.
+  auto clip = [](int& to, int& from, int& count, int limit) {
+    const int skip = std::max({0, -to, -from});
+    to += skip, from += skip, count -= skip;
+    count = std::min({count, limit - to, limit - from});
+  };
+  clip(to_row, from_row, rows, kTextRows);
+  clip(to_col, from_col, cols, kTextColumns);
+  if (rows <= 0 || cols <= 0) return;
+  const size_t row_bytes = kTextColumns * 2, bytes = static_cast<size_t>(cols) * 2;
+  uint8_t* to = b800_.data() + (static_cast<size_t>(to_row) * kTextColumns + to_col) * 2;
+  const uint8_t* from = b800_.data() + (static_cast<size_t>(from_row) * kTextColumns + from_col) * 2;
+  if (cols == kTextColumns) {
+    std::memmove(to, from, bytes * rows);  // whole rows lie end to end
+  } else if (to_row <= from_row) {
+    for (int r = 0; r < rows; ++r) std::memmove(to + r * row_bytes, from + r * row_bytes, bytes);
+  } else {
+    for (int r = rows - 1; r >= 0; --r) std::memmove(to + r * row_bytes, from + r * row_bytes, bytes);
+  }
+  touch();
+}
+
 void Adapter::set_cursor(int row, int col) {
   if (row < 0) row = 0;
   if (row >= kTextRows) row = kTextRows - 1;

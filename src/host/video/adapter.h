@@ -102,6 +102,10 @@ class Adapter {
   };
   TextCell text_cell(int row, int col) const;
   void set_text_cell(int row, int col, uint8_t ch, uint8_t attr);
+  // Moves a block of `rows` x `cols` cells from (from_row, from_col) to
+  // (to_row, to_col) as they are, overlapping or not (a terminal's scroll);
+  // what lies off the screen on either side is left out.
+  void move_text_cells(int to_row, int to_col, int from_row, int from_col, int rows, int cols);
   void set_cursor(int row, int col);
   int cursor_row() const { return cursor_row_; }
   int cursor_col() const { return cursor_col_; }
