@@ -353,7 +353,7 @@ class Copier {
   };
   static std::error_code errno_code() { return {errno, std::generic_category()}; }
 
-  static constexpr std::chrono::milliseconds kBurst{50};
+  static constexpr std::chrono::milliseconds kBurst{20};
   static constexpr off_t kLongCopyBytes = 1 << 20;
 
   host::DosKernel& dos_;
