@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <iterator>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -94,12 +95,15 @@ void set_name(DirListing::Entry* e, std::string_view name) {
   std::memcpy(e->name, name.data(), std::min(name.size(), sizeof e->name - 1));
 }
 
-void fill(FindRecord* r, const DirListing::Entry& e, const char (&name)[13]) {
-  r->attributes = e.attributes;
-  r->time = e.time;
-  r->date = e.date;
-  r->size = e.size;
-  std::memcpy(r->name, name, sizeof r->name);
+// The entry's fields lie as the record's do, from its attributes on.
+static_assert(sizeof(DirListing::Entry) == sizeof(FindRecord) - offsetof(FindRecord, attributes) &&
+              offsetof(DirListing::Entry, time) == offsetof(FindRecord, time) - offsetof(FindRecord, attributes) &&
+              offsetof(DirListing::Entry, date) == offsetof(FindRecord, date) - offsetof(FindRecord, attributes) &&
+              offsetof(DirListing::Entry, size) == offsetof(FindRecord, size) - offsetof(FindRecord, attributes) &&
+              offsetof(DirListing::Entry, name) == offsetof(FindRecord, name) - offsetof(FindRecord, attributes));
+
+void fill(FindRecord* r, const DirListing::Entry& e) {
+  std::memcpy(&r->attributes, &e, sizeof e);
 }
 
 int64_t nanoseconds(const struct timespec& t) { return int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
@@ -130,9 +134,8 @@ struct Status {
 };
 
 // With `times` false the time and date are left for the caller.
-DirListing::Entry entry(uint32_t index, uint8_t attributes, const Status* st, bool times = true) {
+DirListing::Entry entry(uint8_t attributes, const Status* st, bool times = true) {
   DirListing::Entry e{};
-  e.index = index;
   e.attributes = attributes;
   if (st) {
     if (times) dos_time_date(st->mtime, &e.time, &e.date);
@@ -199,74 +202,103 @@ class EntryProbe {
 };
 
 const DirListing::Entry& at(const SearchState& s, size_t position) {
-  return position < 2 ? s.listing->dots : s.listing->entries[position - 2];
+  return position < 2 ? s.listing->dots[position] : s.listing->entries[position - 2];
 }
 
-// The DOS name at a position: the dots, or the listing's (the name table's,
-// or the label of a volume search).
-const char (&name_at(const SearchState& s, size_t position))[13] {
-  static constexpr char kDots[2][13] = {".", ".."};
-  return position < 2 ? kDots[position] : s.listing->entries[position - 2].name;
-}
+}  // namespace
 
-// Asks the host about every entry of the name table, in table order; an
-// entry the host no longer has is left out. A large directory is asked in
-// a few threads at once, since each answer is a system call of its own.
-void probe_entries(const EntryProbe& probe, const DirTable& table,
-                   std::vector<DirListing::Entry>* out) {
-  const uint32_t n = static_cast<uint32_t>(table.entries.size());
-  std::vector<Status> status(n);
-  std::vector<uint8_t> attributes(n);
-  std::vector<uint8_t> found(n, 0);
-  auto part = [&](uint32_t from, uint32_t to) {
-    for (uint32_t i = from; i < to; ++i)
-      found[i] = probe.probe(table.entries[i].host_name.c_str(), &status[i], &attributes[i]);
-  };
-  constexpr uint32_t kPerThread = 2048;
-  const uint32_t threads =
-      std::min<uint32_t>(n / kPerThread, std::max(1u, std::thread::hardware_concurrency()));
-  if (threads < 2) {
-    part(0, n);
-  } else {
-    std::vector<std::thread> workers;
+// The host's answers about a directory's entries, asked in a few threads at
+// once for a large one (each answer is a system call of its own), in the
+// order of the names asked about.
+class EntryAnswers final : public BesideNaming {
+ public:
+  // Asks about `names` in `dir`; with `help`, this thread takes a part and
+  // the answers are in on return, else they are in after end().
+  void ask(int dir, const std::vector<const char*>& names, bool help) {
+    probe_.emplace(dir);
+    names_ = names.data();
+    const auto n = static_cast<uint32_t>(names.size());
+    status_.resize(n);
+    attributes_.resize(n);
+    found_.assign(n, 0);
+    constexpr uint32_t kPerThread = 2048;
+    const uint32_t threads =
+        std::min<uint32_t>(n / kPerThread, std::max(1u, std::thread::hardware_concurrency()));
+    if (threads == 0 || (help && threads < 2)) {
+      part(0, n);
+      return;
+    }
     const uint32_t step = (n + threads - 1) / threads;
-    for (uint32_t t = 1; t < threads; ++t) {
+    for (uint32_t t = help ? 1 : 0; t < threads; ++t) {
       const uint32_t from = t * step, to = std::min(n, (t + 1) * step);
       try {
-        workers.emplace_back(part, from, to);
+        workers_.emplace_back(&EntryAnswers::part, this, from, to);
       } catch (const std::system_error&) {
         part(from, to);  // no thread to be had: this one asks instead
       }
     }
-    part(0, std::min(n, step));
-    for (std::thread& w : workers) w.join();
-  }
-  // Local time takes a lock of the C library, so the times are converted
-  // here, after the threads, and once for each run of entries of the same
-  // second.
-  out->reserve(n);
-  time_t last = 0;
-  uint16_t last_time = 0, last_date = 0;
-  bool have_last = false;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!found[i]) continue;
-    DirListing::Entry e = entry(i, attributes[i], &status[i], false);
-    if (!have_last || status[i].mtime != last) {
-      dos_time_date(status[i].mtime, &last_time, &last_date);
-      last = status[i].mtime;
-      have_last = true;
+    if (help) {
+      part(0, std::min(n, step));
+      end();
     }
-    e.time = last_time;
-    e.date = last_date;
-    out->push_back(e);
   }
-}
+  void begin(int dir, const std::vector<const char*>& names) override { ask(dir, names, false); }
+  void end() override {
+    for (std::thread& w : workers_) w.join();
+    workers_.clear();
+    names_ = nullptr;
+  }
+  ~EntryAnswers() { end(); }
+
+  bool asked() const { return probe_.has_value(); }
+  // The listing's entries of `table` from the answers, in table order; with
+  // `by_read_order` the answers are in the order the directory was read,
+  // else in table order. An entry the host no longer has is left out.
+  void entries(const DirTable& table, bool by_read_order, std::vector<DirListing::Entry>* out) const {
+    // Local time takes a lock of the C library, so the times are converted
+    // here, after the threads, and once for each run of entries of the same
+    // second.
+    const auto n = static_cast<uint32_t>(table.entries.size());
+    out->reserve(n);
+    time_t last = 0;
+    uint16_t last_time = 0, last_date = 0;
+    bool have_last = false;
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t a = by_read_order ? table.entries[i].read_index : i;
+      if (a >= found_.size() || !found_[a]) continue;
+      DirListing::Entry e = entry(attributes_[a], &status_[a], false);
+      set_name(&e, table.entries[i].dos_name);
+      if (!have_last || status_[a].mtime != last) {
+        dos_time_date(status_[a].mtime, &last_time, &last_date);
+        last = status_[a].mtime;
+        have_last = true;
+      }
+      e.time = last_time;
+      e.date = last_date;
+      out->push_back(e);
+    }
+  }
+
+ private:
+  void part(uint32_t from, uint32_t to) {
+    for (uint32_t i = from; i < to; ++i) found_[i] = probe_->probe(names_[i], &status_[i], &attributes_[i]);
+  }
+
+  std::optional<EntryProbe> probe_;
+  const char* const* names_ = nullptr;
+  std::vector<Status> status_;
+  std::vector<uint8_t> attributes_;
+  std::vector<uint8_t> found_;
+  std::vector<std::thread> workers_;
+};
+
+namespace {
 
 bool matches(const SearchState& s, size_t position) {
   if ((at(s, position).attributes & kAttrMatchBits) & ~s.mask) return false;
   if (s.match_all) return true;
   char fcb[11];
-  const char* name = name_at(s, position);
+  const char* name = at(s, position).name;
   fcb_form(std::string_view(name, ::strnlen(name, sizeof DirListing::Entry::name)), fcb);
   for (int i = 0; i < 11; ++i)
     if (s.pattern.field[i] != '?' && s.pattern.field[i] != fcb[i]) return false;
@@ -324,7 +356,8 @@ void dos_time_date(time_t when, uint16_t* time, uint16_t* date) {
 }
 
 std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir,
-                                                    const std::shared_ptr<const DirTable>& table) {
+                                                    const std::shared_ptr<const DirTable>& table,
+                                                    const EntryAnswers* read_with_table) {
   struct stat st;
   if (::stat(host_dir.c_str(), &st) != 0) return nullptr;
   auto kept = listings_.find(host_dir);
@@ -350,13 +383,24 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
   l->reusable = l->mtime_ns < settled && l->ctime_ns < settled;
   const uint8_t own = host_attributes(host_dir, "", st);
   const Status dir_status{st.st_mode, uint64_t(st.st_size), st.st_mtime};
-  l->dots = entry(0, own, &dir_status);
-  int dir = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return nullptr;
-  probe_entries(EntryProbe(dir), *table, &l->entries);
-  ::close(dir);
+  for (int i = 0; i < 2; ++i) {
+    l->dots[i] = entry(own, &dir_status);
+    set_name(&l->dots[i], i == 0 ? "." : "..");
+  }
+  if (read_with_table && read_with_table->asked()) {
+    read_with_table->entries(*table, true, &l->entries);
+  } else {
+    int dir = ::open(host_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return nullptr;
+    std::vector<const char*> names;
+    names.reserve(table->entries.size());
+    for (const NamedEntry& e : table->entries) names.push_back(e.host_name.c_str());
+    EntryAnswers answers;
+    answers.ask(dir, names, true);
+    ::close(dir);
+    answers.entries(*table, false, &l->entries);
+  }
   for (DirListing::Entry& e : l->entries) {
-    set_name(&e, table->entries[e.index].dos_name);
     l->match_bits |= e.attributes & kAttrMatchBits;
   }
   // Reading a large directory leaves megabytes of freed scratch (the host's
@@ -377,28 +421,32 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
   if (r.last_raw.empty()) return fail(DOSERR_FILE_NOT_FOUND);
   auto fcb = fcb_pattern(r.last_raw);
   if (!fcb) return fail(DOSERR_FILE_NOT_FOUND);
-  auto table = names_->table(r.host_parent);
+  // A directory's entries are asked about while their names are made when
+  // its table is read anew: its listing is then read too.
+  uint8_t mask = static_cast<uint8_t>(attributes);
+  const bool volume = (mask & (kAttrMatchBits | ATTR_VOLUME)) == ATTR_VOLUME;
+  EntryAnswers answers;
+  auto table = names_->table(r.host_parent, volume ? nullptr : &answers);
   if (!table) return fail(DOSERR_PATH_NOT_FOUND);
 
   auto search = std::make_unique<Search>();
   search->pattern = *fcb;
   search->match_all = std::all_of(fcb->field, fcb->field + 11, [](char c) { return c == '?'; });
   const bool in_root = r.components.empty();
-  uint8_t mask = static_cast<uint8_t>(attributes);
   search->mask = mask;
-  if ((mask & (kAttrMatchBits | ATTR_VOLUME)) == ATTR_VOLUME) {
+  if (volume) {
     // A volume label is only found when asked for alone, and only in a root.
     std::string label = volume_label(drives_[r.drive].host_root, r.drive);
     auto l = std::make_shared<DirListing>();
     if (in_root && fcb_matches(*fcb, label)) {
-      l->entries.push_back(entry(0, ATTR_VOLUME, nullptr));
+      l->entries.push_back(entry(ATTR_VOLUME, nullptr));
       set_name(&l->entries.back(), label);
     }
     search->listing = std::move(l);
     search->mask = ATTR_VOLUME;
     search->match_all = true;  // matched already
   } else {
-    search->listing = listing(r.host_parent, table);
+    search->listing = listing(r.host_parent, table, &answers);
     if (!search->listing) return fail(DOSERR_PATH_NOT_FOUND);
     search->dots = !in_root && (mask & ATTR_DIRECTORY);
     search->takes_all = search->match_all && !(search->listing->match_bits & ~mask);
@@ -410,7 +458,7 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
 
   search->id = next_search_id_++;
   if (next_search_id_ == 0) next_search_id_ = 1;
-  fill(dta_, at(*search, first), name_at(*search, first));
+  fill(dta_, at(*search, first));
   search->next = next_match(*search, first + 1);
   store_state(dta_, r.drive, *fcb, mask, 1, search->id);
   if (search->next < search->end) {
@@ -433,7 +481,19 @@ uint16_t DosKernel::find_next() {
   // record of the newest search.
   if (std::memcmp(mark, kMark, sizeof kMark) == 0 && !searches_.empty() && searches_.back()->id == id)
       [[likely]] {
-    if (step(r, *searches_.back())) searches_.pop_back();
+    Search& s = *searches_.back();
+    // Past the dots of a search that takes every entry: the next entry, as
+    // it lies, and the one after it next.
+    if (s.takes_all && s.next >= 2) [[likely]] {
+      fill(r, s.listing->entries[s.next - 2]);
+      ++s.next;
+      s.given += s.given < 0xFFFF;
+      const auto given = static_cast<uint16_t>(s.given);
+      std::memcpy(r->reserved + offsetof(FindState, given), &given, sizeof given);
+      if (s.next >= s.end) searches_.pop_back();
+      return 0;
+    }
+    if (step(r, s)) searches_.pop_back();
     return 0;
   }
   return find_next_rest(r, id, std::memcmp(mark, kMark, sizeof kMark) == 0);
@@ -451,9 +511,10 @@ uint16_t DosKernel::find_next_rest(FindRecord* r, uint32_t id, bool marked) {
 // Hands out the search's next match into the record; true when nothing is
 // left to give after it.
 bool DosKernel::step(FindRecord* r, Search& s) {
-  fill(r, at(s, s.next), name_at(s, s.next));
+  fill(r, at(s, s.next));
   s.next = next_match(s, s.next + 1);
-  const auto given = static_cast<uint16_t>(std::min<size_t>(++s.given, 0xFFFF));
+  s.given += s.given < 0xFFFF;
+  const auto given = static_cast<uint16_t>(s.given);
   std::memcpy(r->reserved + offsetof(FindState, given), &given, sizeof given);
   return s.next >= s.end;
 }

@@ -68,17 +68,16 @@ struct ResolvedPath {
 // Searches of the directory share it while the directory is unchanged.
 struct DirListing {
   // An entry's figures and its DOS name (the name table's, or the volume
-  // label of a search that asks for it) as a find record holds it,
-  // NUL-padded: a find-next copies them from one place.
+  // label of a search that asks for it), NUL-padded, laid out as a find
+  // record holds them: a find-next copies them in one move.
   struct Entry {
-    uint32_t index;  // in the name table
-    uint32_t size;
-    uint16_t time, date;
     uint8_t attributes;
+    uint16_t time, date;
+    uint32_t size;
     char name[13];
-  };
+  } __attribute__((packed));
   std::vector<Entry> entries;  // in name-table order
-  Entry dots;                  // "." and "..": the directory's own figures
+  Entry dots[2];               // "." and "..": the directory's own figures
   uint8_t match_bits = 0;      // the entries' hidden, system and directory bits, or'ed
   // What the listing was read from, to tell whether it still holds.
   std::shared_ptr<const DirTable> table;
@@ -99,7 +98,7 @@ struct SearchState {
   bool takes_all = false;  // every entry matches: after the dots, the next is the next one
   size_t end = 0;    // past the last position: the listing's entries and the dots
   size_t next = 0;   // the position of the next match
-  size_t given = 1;  // entries handed out so far
+  size_t given = 1;  // entries handed out so far, up to 0FFFFh
 };
 struct DosKernel::Search : SearchState {
   uint32_t id = 0;

@@ -42,6 +42,7 @@ class NameCache;
 class ScratchFiles;
 struct DirListing;
 struct DirTable;
+class EntryAnswers;
 struct NamedEntry;
 struct ResolvedPath;
 
@@ -241,8 +242,11 @@ class DosKernel {
   // holds.
   [[gnu::noinline]] uint16_t find_next_rest(FindRecord* r, uint32_t id, bool marked);
   bool step(FindRecord* r, Search& s);
+  // `read_with_table`: the entries' answers, when they were asked while
+  // `table` was read.
   std::shared_ptr<const DirListing> listing(const std::string& host_dir,
-                                            const std::shared_ptr<const DirTable>& table);
+                                            const std::shared_ptr<const DirTable>& table,
+                                            const EntryAnswers* read_with_table = nullptr);
 
   // streams.cpp
   // One of our open streams (else error 6). The stream of the call before

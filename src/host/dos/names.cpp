@@ -332,7 +332,7 @@ std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const Hand
   std::vector<NamedEntry> out;
   out.reserve(names.size());
   for (const Ordered& o : sorted)
-    out.push_back({std::move(names[o.index].name), std::move(dos[o.index]), names[o.index].is_dir});
+    out.push_back({std::move(names[o.index].name), std::move(dos[o.index]), names[o.index].is_dir, o.index});
   return out;
 }
 
@@ -391,7 +391,7 @@ const NamedEntry* DirTable::find(const std::string& dos_name) const {
   return it != entries.end() && it->dos_name == dos_name ? &*it : nullptr;
 }
 
-std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
+std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir, BesideNaming* beside) {
   struct stat st;
   if (::stat(host_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return nullptr;
   int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
@@ -403,6 +403,21 @@ std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
 
   DIR* dir = ::opendir(host_dir.c_str());
   if (!dir) return nullptr;
+  // The names once more, for the work beside the naming: the naming moves
+  // its strings, so the other threads read them from here.
+  std::string packed;
+  std::vector<size_t> starts;
+  std::vector<const char*> read;
+  // Whatever happens, the work beside the naming, once begun, ends before
+  // its names and the directory go.
+  struct Ending {
+    BesideNaming* beside;
+    DIR* dir;
+    ~Ending() {
+      if (beside) beside->end();
+      ::closedir(dir);
+    }
+  } ending{nullptr, dir};
   std::vector<HostName> names;
   std::string prefix = host_dir == "/" ? "/" : host_dir + "/";
   while (dirent* e = ::readdir(dir)) {
@@ -421,9 +436,19 @@ std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir) {
       h.is_dir = S_ISDIR(es.st_mode);
       h.is_executable = S_ISREG(es.st_mode) && (es.st_mode & 0111) && ::access(full.c_str(), X_OK) == 0;
     }
+    if (beside) {
+      starts.push_back(packed.size());
+      packed.append(h.name.c_str(), h.name.size() + 1);
+    }
     names.push_back(std::move(h));
   }
-  ::closedir(dir);
+  if (beside) {
+    read.reserve(starts.size());
+    for (size_t start : starts) read.push_back(packed.data() + start);
+    starts = {};
+    beside->begin(::dirfd(dir), read);
+    ending.beside = beside;
+  }
 
   auto table = std::make_shared<DirTable>();
   HandedOutIn& known = handed_out_[{uint64_t(st.st_dev), uint64_t(st.st_ino)}];

@@ -23,6 +23,7 @@ struct NamedEntry {
   std::string host_name;
   std::string dos_name;  // "NAME.EXT" or "NAME", upper case
   bool is_dir = false;
+  uint32_t read_index = 0;  // its host name's place among the names given to assign_dos_names
 };
 
 // True when `e`'s DOS name is an alias of its host name: neither the host
@@ -73,13 +74,27 @@ struct DirTable {
   const NamedEntry* find(const std::string& dos_name) const;
 };
 
+// Work on a directory's entries that runs in threads of its own while
+// their names are made: begun once the directory has been read, with the
+// open directory and the host names in the order the host gave them (an
+// entry's `read_index` is its place there), and ended before table()
+// returns. Only a table read anew begins it.
+class BesideNaming {
+ public:
+  virtual void begin(int dir, const std::vector<const char*>& names) = 0;
+  virtual void end() = 0;
+
+ protected:
+  ~BesideNaming() = default;
+};
+
 // Name tables of host directories, re-read when a directory changes. The
 // names handed out in a directory are remembered for the life of the cache
 // (by the directory's device and inode, so every path to it shares them).
 class NameCache {
  public:
   // Null when the directory cannot be read.
-  std::shared_ptr<const DirTable> table(const std::string& host_dir);
+  std::shared_ptr<const DirTable> table(const std::string& host_dir, BesideNaming* beside = nullptr);
   void invalidate(const std::string& host_dir);
   // The names handed out, as text ("DEVICE INODE HOST<TAB>DOS" a line, with
   // '\\', tab and newline in host names escaped), and the same taken over
