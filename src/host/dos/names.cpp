@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstring>
@@ -44,8 +45,9 @@ struct Key {
 constexpr size_t kKeyBytes = 16;
 
 uint64_t big_endian(const unsigned char* b) {
-  uint64_t v = 0;
-  for (int i = 0; i < 8; ++i) v = v << 8 | b[i];
+  uint64_t v;
+  std::memcpy(&v, b, sizeof v);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
   return v;
 }
 
@@ -74,6 +76,15 @@ class TakenNames {
       if (slots_[i] == k) return true;
       if (slots_[i] == Key{}) return false;
     }
+  }
+  // Brings in the slot that `name` upper-cased would be looked up in.
+  void prefetch_upper(std::string_view name) const {
+    if (name.empty() || name.size() > kKeyBytes) return;
+    unsigned char b[kKeyBytes] = {};
+    std::memcpy(b, name.data(), name.size());
+    for (unsigned char& c : b)
+      if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    __builtin_prefetch(&slots_[slot({big_endian(b), big_endian(b + 8)})]);
   }
   void insert(std::string_view name) {
     if (name.empty() || name.size() > kKeyBytes) return;
@@ -227,41 +238,49 @@ std::optional<std::string> dos_component(std::string_view component, bool allow_
   return keep_case == KeepCase::kYes ? out : upper_ascii(out);
 }
 
-// The work is done on indices into `names`, so that no host name moves
-// until each has its DOS name; the order of the steps is what decides who
-// keeps a name two could have.
-std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const HandedOut* handed_out) {
+// The names are put in host-name order first, so that each step after it
+// reads them in order; the order of the steps is what decides who keeps a
+// name two could have.
+std::vector<NamedEntry> assign_dos_names(std::vector<HostName> given, const HandedOut* handed_out) {
+  const auto n = static_cast<uint32_t>(given.size());
   // Host-name order through the names' first 24 bytes as three big-endian
   // words: the whole names are compared only where those are the same.
   struct Prefixed {
     uint64_t prefix[3];
     uint32_t index;
   };
-  std::vector<Prefixed> prefixed(names.size());
-  for (uint32_t i = 0; i < names.size(); ++i) {
+  std::vector<Prefixed> prefixed(n);
+  for (uint32_t i = 0; i < n; ++i) {
     unsigned char b[24] = {};
-    std::memcpy(b, names[i].name.data(), std::min<size_t>(names[i].name.size(), sizeof b));
+    std::memcpy(b, given[i].name.data(), std::min<size_t>(given[i].name.size(), sizeof b));
     prefixed[i] = {{big_endian(b), big_endian(b + 8), big_endian(b + 16)}, i};
   }
   std::sort(prefixed.begin(), prefixed.end(), [&](const Prefixed& a, const Prefixed& b) {
     for (int w = 0; w < 3; ++w)
       if (a.prefix[w] != b.prefix[w]) return a.prefix[w] < b.prefix[w];
-    return names[a.index].name < names[b.index].name;
+    return given[a.index].name < given[b.index].name;
   });
-  std::vector<uint32_t> order(names.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = prefixed[i].index;
+  // From here on a name's index is its rank in host-name order; `read`
+  // keeps where each came in.
+  std::vector<uint32_t> read(n);
+  std::vector<HostName> names(n);
+  for (uint32_t r = 0; r < n; ++r) {
+    read[r] = prefixed[r].index;
+    names[r] = std::move(given[read[r]]);
+  }
   prefixed = {};
-  TakenNames taken(names.size() + (handed_out ? handed_out->size() : 0));
-  std::vector<std::string> dos(names.size());
+  given = {};
+  TakenNames taken(n + (handed_out ? handed_out->size() : 0));
+  std::vector<std::string> dos(n);
   std::vector<uint32_t> fresh;
-  fresh.reserve(names.size());
+  fresh.reserve(n);
   if (handed_out) {
     // Aliases stay reserved even when their entry is gone; a plain 8.3 name
     // is free again once its owner has left, since it names itself.
     for (const auto& [host_name, dos_name] : *handed_out)
       if (dos_name != upper_ascii(host_name)) taken.insert(dos_name);
-    for (uint32_t i : order) {
-      auto it = handed_out->find(names[i].name);
+    for (uint32_t i = 0; i < n; ++i) {
+      auto it = handed_out->empty() ? handed_out->end() : handed_out->find(names[i].name);
       bool alias = it != handed_out->end() && it->second != upper_ascii(names[i].name);
       if (it != handed_out->end() && (alias || !taken.contains(it->second))) {
         taken.insert(it->second);
@@ -271,10 +290,14 @@ std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const Hand
       }
     }
   } else {
-    fresh = order;
+    for (uint32_t i = 0; i < n; ++i) fresh.push_back(i);
   }
   std::vector<uint32_t> exe, rest;
-  for (uint32_t i : fresh) {
+  // The set's slots lie all over memory: each is fetched a few names ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t f = 0; f < fresh.size(); ++f) {
+    if (f + kAhead < fresh.size()) taken.prefetch_upper(names[fresh[f + kAhead]].name);
+    const uint32_t i = fresh[f];
     const HostName& h = names[i];
     const bool plain_executable = h.is_executable && !h.is_dir && h.name.find('.') == std::string::npos;
     if (plain_executable && is_valid_83(h.name)) {
@@ -302,37 +325,39 @@ std::vector<NamedEntry> assign_dos_names(std::vector<HostName> names, const Hand
     taken.insert(upper);
     dos[i] = std::move(upper);
   }
-  // In host-name order by each name's rank in it: most are in order already.
-  std::vector<uint32_t> rank(names.size());
-  for (uint32_t r = 0; r < order.size(); ++r) rank[order[r]] = r;
-  std::sort(rest.begin(), rest.end(), [&](uint32_t a, uint32_t b) { return rank[a] < rank[b]; });
+  // In host-name order: most are in order already.
+  std::sort(rest.begin(), rest.end());
   AliasMaker aliases;
-  for (uint32_t i : rest) {
+  for (size_t k = 0; k < rest.size(); ++k) {
+    if (k + kAhead < rest.size()) __builtin_prefetch(names[rest[k + kAhead]].name.data());
+    const uint32_t i = rest[k];
     dos[i] = aliases.make(names[i], taken);
     taken.insert(dos[i]);
   }
-  // Sorted by DOS name through packed keys, the names moved once.
+  // Sorted by DOS name through packed keys, the names moved once. Most
+  // directories' DOS names come out in host-name order already.
   struct Ordered {
     Key key;
     uint32_t index;
   };
   std::vector<Ordered> sorted;
-  sorted.reserve(names.size());
+  sorted.reserve(n);
   bool packed = true;
-  for (uint32_t i = 0; i < names.size(); ++i) {
+  for (uint32_t i = 0; i < n; ++i) {
     packed = packed && dos[i].size() <= kKeyBytes;
     sorted.push_back({packed ? key_of(dos[i]) : Key{}, i});
   }
   if (packed) {
-    std::sort(sorted.begin(), sorted.end(), [](const Ordered& a, const Ordered& b) { return a.key < b.key; });
+    auto by_key = [](const Ordered& a, const Ordered& b) { return a.key < b.key; };
+    if (!std::is_sorted(sorted.begin(), sorted.end(), by_key)) std::sort(sorted.begin(), sorted.end(), by_key);
   } else {
     std::sort(sorted.begin(), sorted.end(),
               [&](const Ordered& a, const Ordered& b) { return dos[a.index] < dos[b.index]; });
   }
   std::vector<NamedEntry> out;
-  out.reserve(names.size());
+  out.reserve(n);
   for (const Ordered& o : sorted)
-    out.push_back({std::move(names[o.index].name), std::move(dos[o.index]), names[o.index].is_dir, o.index});
+    out.push_back({std::move(names[o.index].name), std::move(dos[o.index]), names[o.index].is_dir, read[o.index]});
   return out;
 }
 
