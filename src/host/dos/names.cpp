@@ -444,6 +444,15 @@ std::shared_ptr<const DirTable> NameCache::table(const std::string& host_dir, Be
     }
   } ending{nullptr, dir};
   std::vector<HostName> names;
+  // Room for the entries at once: a directory's size is about its entries'
+  // bytes, at least 12 an entry on the common file systems (a hint only, so
+  // bounded).
+  const auto room = static_cast<size_t>(std::clamp<off_t>(st.st_size, 0, off_t{1} << 22));
+  names.reserve(room / 12);
+  if (beside) {
+    packed.reserve(room);
+    starts.reserve(room / 12);
+  }
   std::string prefix = host_dir == "/" ? "/" : host_dir + "/";
   while (dirent* e = ::readdir(dir)) {
     if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
