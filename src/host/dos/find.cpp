@@ -313,7 +313,7 @@ bool matches(const SearchState& s, size_t position) {
   return from;
 }
 inline size_t next_match(const SearchState& s, size_t from) {
-  if (s.takes_all && from >= 2) [[likely]] return std::min(from, s.end);
+  if (from >= s.all_from) [[likely]] return std::min(from, s.end);
   return next_match_tested(s, from);
 }
 
@@ -449,8 +449,9 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
     search->listing = listing(r.host_parent, table, &answers);
     if (!search->listing) return fail(DOSERR_PATH_NOT_FOUND);
     search->dots = !in_root && (mask & ATTR_DIRECTORY);
-    search->takes_all = search->match_all && !(search->listing->match_bits & ~mask);
+    if (search->match_all && !(search->listing->match_bits & ~mask)) search->all_from = 2;
   }
+  search->entries = search->listing->entries.data();
   search->end = search->listing->entries.size() + 2;
   const size_t first = next_match(*search, 0);
   if (first >= search->end)
@@ -484,12 +485,11 @@ uint16_t DosKernel::find_next() {
     Search& s = *searches_.back();
     // Past the dots of a search that takes every entry: the next entry, as
     // it lies, and the one after it next.
-    if (s.takes_all && s.next >= 2) [[likely]] {
-      fill(r, s.listing->entries[s.next - 2]);
+    if (s.next >= s.all_from) [[likely]] {
+      fill(r, s.entries[s.next - 2]);
       ++s.next;
       s.given += s.given < 0xFFFF;
-      const auto given = static_cast<uint16_t>(s.given);
-      std::memcpy(r->reserved + offsetof(FindState, given), &given, sizeof given);
+          std::memcpy(r->reserved + offsetof(FindState, given), &s.given, sizeof s.given);
       if (s.next >= s.end) searches_.pop_back();
       return 0;
     }
@@ -514,8 +514,7 @@ bool DosKernel::step(FindRecord* r, Search& s) {
   fill(r, at(s, s.next));
   s.next = next_match(s, s.next + 1);
   s.given += s.given < 0xFFFF;
-  const auto given = static_cast<uint16_t>(s.given);
-  std::memcpy(r->reserved + offsetof(FindState, given), &given, sizeof given);
+  std::memcpy(r->reserved + offsetof(FindState, given), &s.given, sizeof s.given);
   return s.next >= s.end;
 }
 

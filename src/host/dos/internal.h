@@ -95,10 +95,16 @@ struct SearchState {
   bool match_all = false;  // the pattern is all wildcards
   bool dots = false;       // "." and ".." come first (a subdirectory, directories asked for)
   uint8_t mask = 0;
-  bool takes_all = false;  // every entry matches: after the dots, the next is the next one
-  size_t end = 0;    // past the last position: the listing's entries and the dots
-  size_t next = 0;   // the position of the next match
-  size_t given = 1;  // entries handed out so far, up to 0FFFFh
+  // Every position from here on matches (2 when every entry does: after
+  // the dots the next is the next one); past the end when not so.
+  size_t all_from = SIZE_MAX;
+  const DirListing::Entry* entries = nullptr;  // the listing's
+  // Entries handed out so far, up to 0FFFFh. Apart from `next`: the two
+  // counted up in one vector add made each find-next wait longer for the
+  // one before.
+  uint16_t given = 1;
+  size_t end = 0;   // past the last position: the listing's entries and the dots
+  size_t next = 0;  // the position of the next match
 };
 struct DosKernel::Search : SearchState {
   uint32_t id = 0;
