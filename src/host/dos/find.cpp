@@ -489,7 +489,7 @@ uint16_t DosKernel::find_next() {
       fill(r, s.entries[s.next - 2]);
       ++s.next;
       s.given += s.given < 0xFFFF;
-          std::memcpy(r->reserved + offsetof(FindState, given), &s.given, sizeof s.given);
+      std::memcpy(r->reserved + offsetof(FindState, given), &s.given, sizeof s.given);
       if (s.next >= s.end) searches_.pop_back();
       return 0;
     }
