@@ -54,6 +54,13 @@ static_assert(offsetof(FindState, pattern) == 1 && offsetof(FindState, attribute
               offsetof(FindState, given) == 13 && offsetof(FindState, id) == 15 &&
               offsetof(FindState, mark) == 19);
 constexpr uint8_t kMark[2] = {'O', 'V'};
+// The state's last fields, which a find-next reads and writes.
+struct StateTail {
+  uint16_t given;
+  uint32_t id;
+  uint8_t mark[2];
+} __attribute__((packed));
+static_assert(sizeof(StateTail) == sizeof(FindState) - offsetof(FindState, given));
 
 // The record lies wherever the program put it: the state, or a field of
 // it, is copied in and out, never used in place.
@@ -473,30 +480,32 @@ uint16_t DosKernel::find_next() {
   // Only the fields it needs are read and written: the whole state copied
   // in and out, over the record the program has just read, made every call
   // wait for the stores of the one before.
+  // The count, the id and the mark are read in one load and written back
+  // in one store of the same place and size, which the next call's load
+  // takes straight from the store.
   FindRecord* r = dta_;
-  uint8_t mark[sizeof kMark];
-  std::memcpy(mark, r->reserved + offsetof(FindState, mark), sizeof mark);
-  uint32_t id;
-  std::memcpy(&id, r->reserved + offsetof(FindState, id), sizeof id);
+  StateTail tail;
+  std::memcpy(&tail, r->reserved + offsetof(FindState, given), sizeof tail);
+  const uint32_t id = tail.id;
+  const bool marked = std::memcmp(tail.mark, kMark, sizeof kMark) == 0;
   // The common case first, apart from the rest so that it stays small: the
   // record of the newest search.
-  if (std::memcmp(mark, kMark, sizeof kMark) == 0 && !searches_.empty() && searches_.back()->id == id)
-      [[likely]] {
+  if (marked && !searches_.empty() && searches_.back()->id == id) [[likely]] {
     Search& s = *searches_.back();
     // Past the dots of a search that takes every entry: the next entry, as
     // it lies, and the one after it next.
     if (s.next >= s.all_from) [[likely]] {
       fill(r, s.entries[s.next - 2]);
       ++s.next;
-      s.given += s.given < 0xFFFF;
-      std::memcpy(r->reserved + offsetof(FindState, given), &s.given, sizeof s.given);
+      tail.given += tail.given < 0xFFFF;
+      std::memcpy(r->reserved + offsetof(FindState, given), &tail, sizeof tail);
       if (s.next >= s.end) searches_.pop_back();
       return 0;
     }
     if (step(r, s)) searches_.pop_back();
     return 0;
   }
-  return find_next_rest(r, id, std::memcmp(mark, kMark, sizeof kMark) == 0);
+  return find_next_rest(r, id, marked);
 }
 
 uint16_t DosKernel::find_next_rest(FindRecord* r, uint32_t id, bool marked) {
@@ -513,8 +522,10 @@ uint16_t DosKernel::find_next_rest(FindRecord* r, uint32_t id, bool marked) {
 bool DosKernel::step(FindRecord* r, Search& s) {
   fill(r, at(s, s.next));
   s.next = next_match(s, s.next + 1);
-  s.given += s.given < 0xFFFF;
-  std::memcpy(r->reserved + offsetof(FindState, given), &s.given, sizeof s.given);
+  uint16_t given;
+  std::memcpy(&given, r->reserved + offsetof(FindState, given), sizeof given);
+  given += given < 0xFFFF;
+  std::memcpy(r->reserved + offsetof(FindState, given), &given, sizeof given);
   return s.next >= s.end;
 }
 

@@ -99,10 +99,6 @@ struct SearchState {
   // the dots the next is the next one); past the end when not so.
   size_t all_from = SIZE_MAX;
   const DirListing::Entry* entries = nullptr;  // the listing's
-  // Entries handed out so far, up to 0FFFFh. Apart from `next`: the two
-  // counted up in one vector add made each find-next wait longer for the
-  // one before.
-  uint16_t given = 1;
   size_t end = 0;   // past the last position: the listing's entries and the dots
   size_t next = 0;  // the position of the next match
 };
