@@ -472,6 +472,7 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
   if (search->next < search->end) {
     if (searches_.size() >= kMaxSearches) searches_.erase(searches_.begin());  // the oldest
     searches_.push_back(std::move(search));
+    newest_ = searches_.back().get();
   }
   return 0;
 }
@@ -490,8 +491,8 @@ uint16_t DosKernel::find_next() {
   const bool marked = std::memcmp(tail.mark, kMark, sizeof kMark) == 0;
   // The common case first, apart from the rest so that it stays small: the
   // record of the newest search.
-  if (marked && !searches_.empty() && searches_.back()->id == id) [[likely]] {
-    Search& s = *searches_.back();
+  if (marked && newest_ && newest_->id == id) [[likely]] {
+    Search& s = *newest_;
     // Past the dots of a search that takes every entry: the next entry, as
     // it lies, and the one after it next.
     if (s.next >= s.all_from) [[likely]] {
@@ -499,10 +500,10 @@ uint16_t DosKernel::find_next() {
       ++s.next;
       tail.given += tail.given < 0xFFFF;
       std::memcpy(r->reserved + offsetof(FindState, given), &tail, sizeof tail);
-      if (s.next >= s.end) searches_.pop_back();
+      if (s.next >= s.end) drop_newest();
       return 0;
     }
-    if (step(r, s)) searches_.pop_back();
+    if (step(r, s)) drop_newest();
     return 0;
   }
   return find_next_rest(r, id, marked);
@@ -513,8 +514,16 @@ uint16_t DosKernel::find_next_rest(FindRecord* r, uint32_t id, bool marked) {
   auto newest = std::find_if(searches_.rbegin(), searches_.rend(),
                              [id](const std::unique_ptr<Search>& s) { return s->id == id; });
   if (newest == searches_.rend()) return fail(DOSERR_NO_MORE_FILES);
-  if (step(r, **newest)) searches_.erase(std::next(newest).base());
+  if (step(r, **newest)) {
+    searches_.erase(std::next(newest).base());
+    newest_ = searches_.empty() ? nullptr : searches_.back().get();
+  }
   return 0;
+}
+
+void DosKernel::drop_newest() {
+  searches_.pop_back();
+  newest_ = searches_.empty() ? nullptr : searches_.back().get();
 }
 
 // Hands out the search's next match into the record; true when nothing is

@@ -292,7 +292,9 @@ class DosKernel {
   std::unique_ptr<ScratchFiles> scratch_;
   FindRecord default_dta_{};
   FindRecord* dta_ = &default_dta_;
-  std::vector<std::unique_ptr<Search>> searches_;
+  std::vector<std::unique_ptr<Search>> searches_;  // the oldest first
+  Search* newest_ = nullptr;                       // searches_' last, null when none
+  void drop_newest();
   std::map<std::string, std::shared_ptr<const DirListing>> listings_;  // by host directory
   uint64_t writes_ = 0;  // files written through the kernel (streams) or by programs
   uint32_t next_search_id_ = 1;
