@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <ctime>
@@ -60,7 +61,11 @@ struct StateTail {
   uint32_t id;
   uint8_t mark[2];
 } __attribute__((packed));
-static_assert(sizeof(StateTail) == sizeof(FindState) - offsetof(FindState, given));
+static_assert(sizeof(StateTail) == sizeof(FindState) - offsetof(FindState, given) &&
+              sizeof(StateTail) == sizeof(uint64_t));
+// The count's bits in the tail as one word, and a count of one.
+constexpr uint64_t kGivenBits = std::bit_cast<uint64_t>(StateTail{0xFFFF, 0, {0, 0}});
+constexpr uint64_t kGivenOne = std::bit_cast<uint64_t>(StateTail{1, 0, {0, 0}});
 
 // The record lies wherever the program put it: the state, or a field of
 // it, is copied in and out, never used in place.
@@ -466,6 +471,7 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
 
   search->id = next_search_id_++;
   if (next_search_id_ == 0) next_search_id_ = 1;
+  search->tail = std::bit_cast<uint64_t>(StateTail{0, search->id, {kMark[0], kMark[1]}});
   fill(dta_, at(*search, first));
   search->next = next_match(*search, first + 1);
   store_state(dta_, r.drive, *fcb, mask, 1, search->id);
@@ -485,20 +491,18 @@ uint16_t DosKernel::find_next() {
   // in one store of the same place and size, which the next call's load
   // takes straight from the store.
   FindRecord* r = dta_;
-  StateTail tail;
+  uint64_t tail;
   std::memcpy(&tail, r->reserved + offsetof(FindState, given), sizeof tail);
-  const uint32_t id = tail.id;
-  const bool marked = std::memcmp(tail.mark, kMark, sizeof kMark) == 0;
   // The common case first, apart from the rest so that it stays small: the
-  // record of the newest search.
-  if (marked && newest_ && newest_->id == id) [[likely]] {
+  // record of the newest search (its id and mark).
+  if (newest_ && (tail & ~kGivenBits) == newest_->tail) [[likely]] {
     Search& s = *newest_;
     // Past the dots of a search that takes every entry: the next entry, as
     // it lies, and the one after it next.
     if (s.next >= s.all_from) [[likely]] {
       fill(r, s.entries[s.next - 2]);
       ++s.next;
-      tail.given += tail.given < 0xFFFF;
+      tail += (tail & kGivenBits) != kGivenBits ? kGivenOne : 0;
       std::memcpy(r->reserved + offsetof(FindState, given), &tail, sizeof tail);
       if (s.next >= s.end) drop_newest();
       return 0;
@@ -506,7 +510,8 @@ uint16_t DosKernel::find_next() {
     if (step(r, s)) drop_newest();
     return 0;
   }
-  return find_next_rest(r, id, marked);
+  const auto fields = std::bit_cast<StateTail>(tail);
+  return find_next_rest(r, fields.id, std::memcmp(fields.mark, kMark, sizeof kMark) == 0);
 }
 
 uint16_t DosKernel::find_next_rest(FindRecord* r, uint32_t id, bool marked) {

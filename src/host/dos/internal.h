@@ -104,6 +104,7 @@ struct SearchState {
 };
 struct DosKernel::Search : SearchState {
   uint32_t id = 0;
+  uint64_t tail = 0;  // the record's last state bytes as this search leaves them, the count left out
 };
 
 // DOS attributes of a host entry: directory, read-only when we cannot write
