@@ -213,9 +213,6 @@ class EntryProbe {
   uint64_t mount_ = 0;
 };
 
-const DirListing::Entry& at(const SearchState& s, size_t position) {
-  return position < 2 ? s.listing->dots[position] : s.listing->entries[position - 2];
-}
 
 }  // namespace
 
@@ -271,7 +268,7 @@ class EntryAnswers final : public BesideNaming {
     // here, after the threads, and once for each run of entries of the same
     // second.
     const auto n = static_cast<uint32_t>(table.entries.size());
-    out->reserve(n);
+    out->reserve(out->size() + n);
     time_t last = 0;
     uint16_t last_time = 0, last_date = 0;
     bool have_last = false;
@@ -306,25 +303,26 @@ class EntryAnswers final : public BesideNaming {
 
 namespace {
 
-bool matches(const SearchState& s, size_t position) {
-  if ((at(s, position).attributes & kAttrMatchBits) & ~s.mask) return false;
+bool matches(const SearchState& s, const DirListing::Entry* e) {
+  if ((e->attributes & kAttrMatchBits) & ~s.mask) return false;
   if (s.match_all) return true;
   char fcb[11];
-  const char* name = at(s, position).name;
+  const char* name = e->name;
   fcb_form(std::string_view(name, ::strnlen(name, sizeof DirListing::Entry::name)), fcb);
   for (int i = 0; i < 11; ++i)
     if (s.pattern.field[i] != '?' && s.pattern.field[i] != fcb[i]) return false;
   return true;
 }
 
-// The position of the first match at or after `from`; past the end when
-// there is none.
-[[gnu::noinline]] size_t next_match_tested(const SearchState& s, size_t from) {
-  if (from < 2 && !s.dots) from = 2;
+using Place = const DirListing::Entry*;
+
+// The first match at or after `from`; the end when there is none.
+[[gnu::noinline]] Place next_match_tested(const SearchState& s, Place from) {
+  if (from < s.first + 2 && !s.dots) from = s.first + 2;
   while (from < s.end && !matches(s, from)) ++from;
   return from;
 }
-inline size_t next_match(const SearchState& s, size_t from) {
+inline Place next_match(const SearchState& s, Place from) {
   if (from >= s.all_from) [[likely]] return std::min(from, s.end);
   return next_match_tested(s, from);
 }
@@ -395,9 +393,9 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
   l->reusable = l->mtime_ns < settled && l->ctime_ns < settled;
   const uint8_t own = host_attributes(host_dir, "", st);
   const Status dir_status{st.st_mode, uint64_t(st.st_size), st.st_mtime};
-  for (int i = 0; i < 2; ++i) {
-    l->dots[i] = entry(own, &dir_status);
-    set_name(&l->dots[i], i == 0 ? "." : "..");
+  for (const char* dots : {".", ".."}) {
+    l->entries.push_back(entry(own, &dir_status));
+    set_name(&l->entries.back(), dots);
   }
   if (read_with_table && read_with_table->asked()) {
     read_with_table->entries(*table, true, &l->entries);
@@ -412,9 +410,7 @@ std::shared_ptr<const DirListing> DosKernel::listing(const std::string& host_dir
     ::close(dir);
     answers.entries(*table, false, &l->entries);
   }
-  for (DirListing::Entry& e : l->entries) {
-    l->match_bits |= e.attributes & kAttrMatchBits;
-  }
+  for (size_t i = 2; i < l->entries.size(); ++i) l->match_bits |= l->entries[i].attributes & kAttrMatchBits;
   // Reading a large directory leaves megabytes of freed scratch (the host's
   // names, the sets that made the aliases) in the heap: give them back.
   if (l->entries.size() >= kTrimEntries) ::malloc_trim(0);
@@ -450,6 +446,7 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
     // A volume label is only found when asked for alone, and only in a root.
     std::string label = volume_label(drives_[r.drive].host_root, r.drive);
     auto l = std::make_shared<DirListing>();
+    l->entries.resize(2);  // in the dots' places, never handed out
     if (in_root && fcb_matches(*fcb, label)) {
       l->entries.push_back(entry(ATTR_VOLUME, nullptr));
       set_name(&l->entries.back(), label);
@@ -461,18 +458,19 @@ uint16_t DosKernel::find_first(const char* pattern, uint16_t attributes) {
     search->listing = listing(r.host_parent, table, &answers);
     if (!search->listing) return fail(DOSERR_PATH_NOT_FOUND);
     search->dots = !in_root && (mask & ATTR_DIRECTORY);
-    if (search->match_all && !(search->listing->match_bits & ~mask)) search->all_from = 2;
   }
-  search->entries = search->listing->entries.data();
-  search->end = search->listing->entries.size() + 2;
-  const size_t first = next_match(*search, 0);
+  search->first = search->listing->entries.data();
+  search->end = search->first + search->listing->entries.size();
+  search->all_from = search->end;
+  if (!volume && search->match_all && !(search->listing->match_bits & ~mask)) search->all_from = search->first + 2;
+  const Place first = next_match(*search, search->first);
   if (first >= search->end)
     return fail(fcb->has_wildcards ? DOSERR_NO_MORE_FILES : DOSERR_FILE_NOT_FOUND);
 
   search->id = next_search_id_++;
   if (next_search_id_ == 0) next_search_id_ = 1;
   search->tail = std::bit_cast<uint64_t>(StateTail{0, search->id, {kMark[0], kMark[1]}});
-  fill(dta_, at(*search, first));
+  fill(dta_, *first);
   search->next = next_match(*search, first + 1);
   store_state(dta_, r.drive, *fcb, mask, 1, search->id);
   if (search->next < search->end) {
@@ -500,7 +498,7 @@ uint16_t DosKernel::find_next() {
     // Past the dots of a search that takes every entry: the next entry, as
     // it lies, and the one after it next.
     if (s.next >= s.all_from) [[likely]] {
-      fill(r, s.entries[s.next - 2]);
+      fill(r, *s.next);
       ++s.next;
       tail += (tail & kGivenBits) != kGivenBits ? kGivenOne : 0;
       std::memcpy(r->reserved + offsetof(FindState, given), &tail, sizeof tail);
@@ -534,7 +532,7 @@ void DosKernel::drop_newest() {
 // Hands out the search's next match into the record; true when nothing is
 // left to give after it.
 bool DosKernel::step(FindRecord* r, Search& s) {
-  fill(r, at(s, s.next));
+  fill(r, *s.next);
   s.next = next_match(s, s.next + 1);
   uint16_t given;
   std::memcpy(&given, r->reserved + offsetof(FindState, given), sizeof given);

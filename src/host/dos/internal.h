@@ -76,9 +76,10 @@ struct DirListing {
     uint32_t size;
     char name[13];
   } __attribute__((packed));
-  std::vector<Entry> entries;  // in name-table order
-  Entry dots[2];               // "." and "..": the directory's own figures
-  uint8_t match_bits = 0;      // the entries' hidden, system and directory bits, or'ed
+  // "." and ".." first (the directory's own figures), then the entries in
+  // name-table order.
+  std::vector<Entry> entries;
+  uint8_t match_bits = 0;  // the entries' hidden, system and directory bits, or'ed
   // What the listing was read from, to tell whether it still holds.
   std::shared_ptr<const DirTable> table;
   uint64_t device = 0, inode = 0;
@@ -87,20 +88,20 @@ struct DirListing {
   bool reusable = false;   // the directory had not changed for a while
 };
 
-// A search of 4Eh/4Fh: its listing, what it matches and where it stands.
-// Position 0 and 1 are "." and "..", then the listing's entries.
+// A search of 4Eh/4Fh: its listing, what it matches and where it stands,
+// as places in the listing's entries (the dots first).
 struct SearchState {
   std::shared_ptr<const DirListing> listing;
   FcbPattern pattern{};
   bool match_all = false;  // the pattern is all wildcards
   bool dots = false;       // "." and ".." come first (a subdirectory, directories asked for)
   uint8_t mask = 0;
-  // Every position from here on matches (2 when every entry does: after
-  // the dots the next is the next one); past the end when not so.
-  size_t all_from = SIZE_MAX;
-  const DirListing::Entry* entries = nullptr;  // the listing's
-  size_t end = 0;   // past the last position: the listing's entries and the dots
-  size_t next = 0;  // the position of the next match
+  const DirListing::Entry* first = nullptr;  // the listing's entries
+  const DirListing::Entry* end = nullptr;    // past its last
+  // Every entry from here on matches (the one after the dots when every
+  // entry does: the next is then the next one); `end` when not so.
+  const DirListing::Entry* all_from = nullptr;
+  const DirListing::Entry* next = nullptr;  // the next match
 };
 struct DosKernel::Search : SearchState {
   uint32_t id = 0;
