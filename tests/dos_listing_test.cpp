@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/dos/kernel.h"
+#include "host/dos/names.h"
 #include "support/machine_fixture.h"
 
 namespace fs = std::filesystem;
@@ -127,6 +128,71 @@ TEST_F(DosListingTest, ALargeDirectoryListsEveryEntryWithItsOwnSize) {
     char name[16];
     std::snprintf(name, sizeof name, "F%05d.TXT", i);
     ASSERT_EQ(all[size_t(i)], (Found{name, uint32_t(i % 13), ATTR_ARCHIVE})) << i;
+  }
+}
+
+// A large directory's entries are asked about in threads while their names
+// are made, in the order the host read them: each alias must still come
+// with the figures of the file it opens, whatever the orders of the host,
+// of the reading and of the DOS names.
+TEST_F(DosListingTest, ALargeDirectoryOfLongNamesListsEachAliasWithItsOwnFile) {
+  fs::create_directories(c_ / "LONG");
+  constexpr int kFiles = 5000;
+  for (int i = 0; i < kFiles; ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, i % 3 ? "LONG/Trip photo %04d.jpeg" : "LONG/trip Photo %04d.JPEG", i);
+    write(name, std::string(static_cast<size_t>(i % 97), 'x'));
+  }
+  const std::vector<Found> all = find("C:\\LONG\\*.JPE");
+  ASSERT_EQ(all.size(), size_t{kFiles});
+  for (const Found& f : all) {
+    DosFile* file = kernel_->fopen(("C:\\LONG\\" + f.name).c_str(), "rb");
+    ASSERT_NE(file, nullptr) << f.name;
+    ASSERT_EQ(kernel_->fseek(file, 0, SEEK_END), 0);
+    EXPECT_EQ(kernel_->ftell(file), long(f.size)) << f.name;
+    kernel_->fclose(file);
+  }
+}
+
+// The work beside the naming of a table read anew sees every host name
+// once, with the open directory: each entry's read place finds its own
+// host name there, and the work has ended when the table is handed out. An
+// entry removed after the reading is still in the table, and the host no
+// longer has it when asked.
+TEST_F(DosListingTest, WorkBesideTheNamingFindsEachEntryAtItsReadPlace) {
+  for (const char* name : {"DIR/Long name one.txt", "DIR/long NAME two.txt", "DIR/c.txt", "DIR/gone.txt"})
+    write(name, "");
+  fs::create_directories(c_ / "DIR" / "Sub dir");
+  struct Recorder final : host::BesideNaming {
+    fs::path removed;
+    std::vector<std::string> names;
+    std::vector<bool> there;
+    int begun = 0, ended = 0;
+    void begin(int dir, const std::vector<const char*>& read) override {
+      ++begun;
+      fs::remove(removed);
+      for (const char* name : read) {
+        struct stat st;
+        names.push_back(name);
+        there.push_back(::fstatat(dir, name, &st, 0) == 0);
+      }
+    }
+    void end() override { ++ended; }
+  } recorder;
+  recorder.removed = c_ / "DIR" / "gone.txt";
+  host::NameCache cache;
+  auto table = cache.table((c_ / "DIR").string(), &recorder);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(recorder.begun, 1);
+  EXPECT_EQ(recorder.ended, 1);
+  ASSERT_EQ(table->entries.size(), recorder.names.size());
+  std::vector<bool> seen(recorder.names.size());
+  for (const host::NamedEntry& e : table->entries) {
+    ASSERT_LT(e.read_index, recorder.names.size());
+    EXPECT_FALSE(seen[e.read_index]) << e.host_name;
+    seen[e.read_index] = true;
+    EXPECT_EQ(recorder.names[e.read_index], e.host_name);
+    EXPECT_EQ(recorder.there[e.read_index], e.host_name != "gone.txt") << e.host_name;
   }
 }
 
