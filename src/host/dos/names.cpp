@@ -77,7 +77,11 @@ class TakenNames {
       if (slots_[i] == Key{}) return false;
     }
   }
-  // Brings in the slot that `name` upper-cased would be looked up in.
+  // Brings in the slot that `name`, or `name` upper-cased, would be looked
+  // up in.
+  void prefetch(std::string_view name) const {
+    if (!name.empty() && name.size() <= kKeyBytes) __builtin_prefetch(&slots_[slot(key_of(name))]);
+  }
   void prefetch_upper(std::string_view name) const {
     if (name.empty() || name.size() > kKeyBytes) return;
     unsigned char b[kKeyBytes] = {};
@@ -164,17 +168,14 @@ class AliasMaker {
     group_ += ext_;
     unsigned& n = next_[key_of(group_)];
     for (n = std::max(n, 1u);; ++n) {
-      char tail[16];
-      tail[0] = '~';
-      const auto digits = std::to_chars(tail + 1, tail + sizeof tail, n);
-      const size_t tail_size = static_cast<size_t>(digits.ptr - tail);
-      candidate_.assign(base_, 0, 8 - tail_size);
-      candidate_.append(tail, tail_size);
-      if (!ext_.empty()) {
-        candidate_ += '.';
-        candidate_ += ext_;
+      form(n, &candidate_);
+      if (!taken.contains(candidate_)) {
+        // The group's next name most likely gets the next number: the slot
+        // it is looked up in is fetched now.
+        form(n + 1, &ahead_);
+        taken.prefetch(ahead_);
+        return candidate_;
       }
-      if (!taken.contains(candidate_)) return candidate_;
     }
   }
 
@@ -196,7 +197,21 @@ class AliasMaker {
       if (const char f = kField[c]) *out += f;
   }
 
-  std::string base_, ext_, group_, candidate_;
+  // The alias of number `n` from the fields.
+  void form(unsigned n, std::string* out) const {
+    char tail[16];
+    tail[0] = '~';
+    const auto digits = std::to_chars(tail + 1, tail + sizeof tail, n);
+    const size_t tail_size = static_cast<size_t>(digits.ptr - tail);
+    out->assign(base_, 0, 8 - tail_size);
+    out->append(tail, tail_size);
+    if (!ext_.empty()) {
+      *out += '.';
+      *out += ext_;
+    }
+  }
+
+  std::string base_, ext_, group_, candidate_, ahead_;
   std::unordered_map<Key, unsigned, KeyHash> next_;
 };
 
