@@ -150,7 +150,12 @@ DirListing::Entry entry(uint8_t attributes, const Status* st, bool times = true)
   DirListing::Entry e{};
   e.attributes = attributes;
   if (st) {
-    if (times) dos_time_date(st->mtime, &e.time, &e.date);
+    if (times) {
+      uint16_t time, date;  // the entry's fields are packed: no pointer to them
+      dos_time_date(st->mtime, &time, &date);
+      e.time = time;
+      e.date = date;
+    }
     e.size = S_ISREG(st->mode) ? static_cast<uint32_t>(std::min<uint64_t>(st->size, 0xFFFFFFFFu)) : 0;
   } else {
     e.date = kNoDate;
@@ -238,6 +243,7 @@ class EntryAnswers final : public BesideNaming {
       return;
     }
     const uint32_t step = (n + threads - 1) / threads;
+    workers_.reserve(threads);  // no allocation fails once a thread runs
     for (uint32_t t = help ? 1 : 0; t < threads; ++t) {
       const uint32_t from = t * step, to = std::min(n, (t + 1) * step);
       try {
