@@ -90,6 +90,18 @@ picture() {
   [ $ph -gt $wh ] && { ph=$wh; pw=$((wh * 4 / 3)); }
   px=$((wx + (ww - pw) / 2)) py=$((wy + (wh - ph) / 2))
 }
+# wide WIDTH WHY: waits up to 10 seconds for our window to be WIDTH wide,
+# failing with WHY.
+wide() {
+  tries=0
+  picture
+  while [ "$ww" -ne "$1" ]; do
+    tries=$((tries + 1))
+    [ $tries -ge 50 ] && fail "$2 ($ww wide)"
+    sleep 0.2
+    picture
+  done
+}
 # expect WHAT CHECK...: screenshots of the whole screen until every pixel
 # CHECK holds, for at most 30 seconds (DOSBox takes its time on a busy
 # machine).
@@ -162,14 +174,7 @@ while :; do
 done
 ended "from the Run dialog"
 xdotool windowsize "$window" "$before_w" "$before_h"
-tries=0
-picture
-while [ "$ww" -ne "$before_w" ]; do
-  tries=$((tries + 1))
-  [ $tries -ge 50 ] && fail "the window did not take its size back ($ww wide)"
-  sleep 0.2
-  picture
-done
+wide "$before_w" "the window did not take its size back"
 # The key wait, then the next key is the shell's: the desktop is back.
 key space
 expect "the desktop back" corner=$((px + 4)),$((py + ph - 40)),$desktop
@@ -177,14 +182,7 @@ expect "the desktop back" corner=$((px + 4)),$((py + ph - 40)),$desktop
 # Fullscreen: the dialog is still open; its program field, Enter, runs the
 # program again.
 key F11
-tries=0
-picture
-while [ "$ww" -ne "${screen%x*}" ]; do
-  tries=$((tries + 1))
-  [ $tries -ge 50 ] && fail "F11 did not cover the screen ($ww wide)"
-  sleep 0.2
-  picture
-done
+wide "${screen%x*}" "F11 did not cover the screen"
 sleep 1  # the shell sees its new size
 key p
 key Return
