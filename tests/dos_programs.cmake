@@ -3,13 +3,17 @@
 find_program(NASM_EXECUTABLE nasm)
 set(ORV_TEST_DOS_DIR ${CMAKE_CURRENT_BINARY_DIR}/dosprogs)
 set(dos_sources ${CMAKE_CURRENT_SOURCE_DIR}/dos)
+# The steps they share, and the launcher's reading of a command tail.
+set(engine_dos_sources ${CMAKE_SOURCE_DIR}/src/host/exec/dos)
+set(dos_includes ${dos_sources}/files.inc ${engine_dos_sources}/tail_word.inc)
 set(dos_outputs)
 # output name, source, NASM definitions
 function(orvandel_dos_program output source)
   add_custom_command(OUTPUT ${ORV_TEST_DOS_DIR}/${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ORV_TEST_DOS_DIR}
-    COMMAND ${NASM_EXECUTABLE} -f bin ${ARGN} -o ${ORV_TEST_DOS_DIR}/${output} ${dos_sources}/${source}
-    DEPENDS ${dos_sources}/${source} VERBATIM)
+    COMMAND ${NASM_EXECUTABLE} -f bin -I${dos_sources}/ -I${engine_dos_sources}/ ${ARGN}
+            -o ${ORV_TEST_DOS_DIR}/${output} ${dos_sources}/${source}
+    DEPENDS ${dos_sources}/${source} ${dos_includes} VERBATIM)
   set(dos_outputs ${dos_outputs} ${ORV_TEST_DOS_DIR}/${output} PARENT_SCOPE)
 endfunction()
 if(NASM_EXECUTABLE)

@@ -1,6 +1,7 @@
 ; A .COM that runs the engine's own Z:\MOUNT.COM with its command tail
 ; ("X C:\SOME\DIR", say), then makes X:\OUT.TXT. Ends with 0 when it could,
 ; 1 when not (no X:, or a read-only one).
+%include "files.inc"
 org 100h
 start:  mov sp, stack_top
         mov bx, (image_end - start + 100h + 15) / 16
@@ -20,19 +21,10 @@ start:  mov sp, stack_top
         sti
         mov ds, ax
         mov es, ax
-        mov dx, out_name
-        xor cx, cx
-        mov ah, 3Ch
-        int 21h
-        jc .failed
-        mov bx, ax
+        make_file out_name
         mov ah, 3Eh
         int 21h
-        mov ax, 4C00h
-        int 21h
-.failed:
-        mov ax, 4C01h
-        int 21h
+        exit_0_or_1
 
 mount    db 'Z:\MOUNT.COM', 0
 out_name db 'X:\OUT.TXT', 0
