@@ -29,3 +29,19 @@ sandbox_home() {
   mkdir -p "$HOME"
 }
 ms() { awk -v ns="$1" 'BEGIN { printf "%.1f ms", ns / 1e6 }'; }
+# file_manager_on EDIT DIR: script lines that open the file manager (the
+# desktop's second item) and enter DIR\ in its directory field after the
+# key EDIT (END: DIR under C:'s root; BACKSPACE: under the shell's own
+# directory); without DIR, that directory itself.
+file_manager_on() {
+  echo 'clock "2005-12-31 12:00:00"'
+  echo 'wait 10'
+  echo 'key RIGHT'
+  echo 'key ENTER'
+  echo 'wait 5'
+  echo 'key d'
+  echo "key $1"
+  [ -n "$2" ] && echo "type \"$2\\\""
+  echo 'key ENTER'
+  echo 'wait 5'
+}

@@ -27,6 +27,7 @@ cp -R "$runtime/." "$c/RUN"  # on C:, where the shell finds XCOPY
 head -c $((mib * 1048576)) /dev/urandom >"$c/BIG/BIG.BIN"
 (cd "$c/SRC/TREE" && awk -v n="$files" 'BEGIN { for (i = 0; i < n; i++) printf "F%07d.TXT\n", i }' |
   while read -r name; do head -c 1000 /dev/urandom >"$name"; done)
+. "$(dirname "$0")/../lib.sh"
 
 # script NAME DIR TARGET PASTE...: the file manager on DIR, its third row
 # copied, TARGET made the directory and, with PASTE, the keys that paste
@@ -35,16 +36,7 @@ script() {
   name=$1 dir=$2 target=$3
   shift 3
   {
-    echo 'clock "2005-12-31 12:00:00"'
-    echo 'wait 10'
-    echo 'key RIGHT'
-    echo 'key ENTER'
-    echo 'wait 5'
-    echo 'key d'
-    echo 'key END'
-    echo "type \"$dir\\\""
-    echo 'key ENTER'
-    echo 'wait 5'
+    file_manager_on END "$dir"
     echo 'key DOWN'
     echo 'key DOWN'
     echo 'key DOWN'
@@ -71,7 +63,6 @@ script paste0 BIG OUT
 script xcopy SRC DEST CTRL+V ENTER
 script xcopy0 SRC DEST
 
-. "$(dirname "$0")/../lib.sh"
 sandbox_home
 shell() { (cd "$c" && exec "$binary" --headless --runtime "$c/RUN" --drive "C=$c" --script "$work/$1.txt"); }
 undo_paste() { rm -f "$c/OUT/BIG.BIN"; }

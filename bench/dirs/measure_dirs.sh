@@ -43,21 +43,13 @@ mkdir -p "$work/run/LONG"
   xargs -0 touch)
 # A listing is kept only for a directory that has not changed for a while.
 sleep 3
+. "$(dirname "$0")/../lib.sh"
 
 # script NAME DIR PAGES: open the file manager on DIR, PAGES x Page Down,
 # then Esc and Enter leave the shell.
 script() {
   {
-    echo 'clock "2005-12-31 12:00:00"'
-    echo 'wait 10'
-    echo 'key RIGHT'
-    echo 'key ENTER'
-    echo 'wait 5'
-    echo 'key d'
-    echo 'key BACKSPACE'
-    [ -n "$2" ] && echo "type \"$2\\\""
-    echo 'key ENTER'
-    echo 'wait 5'
+    file_manager_on BACKSPACE "$2"
     i=0
     while [ "$i" -lt "$3" ]; do echo 'key PGDN'; i=$((i + 1)); done
     echo "wait ${4:-5}"
@@ -74,7 +66,6 @@ script paged PAGED $((paged / 5))
 script huge HUGE 20 3000000
 printf 'key ESC\nkey ENTER\n' >"$work/idle.txt"
 
-. "$(dirname "$0")/../lib.sh"
 sandbox_home
 run() { (cd "$work/run" && exec "$binary" --drive "C=$work" --headless --script "$work/$1.txt"); }
 peak_kb() {  # peak resident set of one run, in KiB

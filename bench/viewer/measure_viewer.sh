@@ -18,21 +18,13 @@ cp -R "$runtime/." "$work/run"
 mkdir -p "$work/run/VIEWDIR"
 awk -v n="$lines" 'BEGIN { for (i = 0; i < n; i++) printf "%039d%c\n", i, 97 + i % 26 }' \
   >"$work/run/VIEWDIR/BIG.TXT"
+. "$(dirname "$0")/../lib.sh"
 
 # script NAME VIEW: the file manager on VIEWDIR\, its third row (BIG.TXT)
 # selected, viewed when VIEW is set; Esc and Enter leave the shell.
 script() {
   {
-    echo 'clock "2005-12-31 12:00:00"'
-    echo 'wait 10'
-    echo 'key RIGHT'
-    echo 'key ENTER'
-    echo 'wait 5'
-    echo 'key d'
-    echo 'key BACKSPACE'
-    echo 'type "VIEWDIR\"'
-    echo 'key ENTER'
-    echo 'wait 5'
+    file_manager_on BACKSPACE VIEWDIR
     echo 'key DOWN'
     echo 'key DOWN'
     echo 'key DOWN'
@@ -45,7 +37,6 @@ script() {
 script plain ""
 script view yes
 
-. "$(dirname "$0")/../lib.sh"
 sandbox_home
 run() { (cd "$work/run" && exec "$binary" --drive "C=$work" --headless --script "$work/$1.txt"); }
 
